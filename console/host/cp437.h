@@ -1,0 +1,17 @@
+// Code page 437 as Unicode: one table for every host that shows the screen.
+#pragma once
+
+#include <string>
+
+namespace ic::host {
+
+// The Unicode code point of each code page 437 byte; 0x00 is U+0000.
+extern const char32_t kCp437ToUnicode[256];
+
+// The UTF-8 text of a byte as the screen shows it; 0x00 as a blank.
+std::string cp437ToUtf8(unsigned char byte);
+
+// Appends code point cp to out as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+
+}  // namespace ic::host

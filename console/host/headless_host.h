@@ -1,0 +1,71 @@
+// The headless host: the console model never shown, keys from a script with
+// virtual arrival times, and a virtual clock that only pauses, tones and key
+// waits move. It prints what happens as a stream of records (title, beep,
+// frame, end) for tests and for gobbla-headless.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/host/host.h"
+#include "console/host/key_script.h"
+
+namespace ic::host {
+
+enum class Frames { all, end, none };
+
+// Thrown by the headless host when the run cannot or must not go on: a key
+// read with no key left in the script ("blocked"), or a pause or tone that
+// carried the clock past the limit ("max-ms"). The runner catches it.
+struct RunEnded {
+    const char* reason;
+};
+
+class HeadlessHost final : public Host {
+public:
+    HeadlessHost();
+
+    // Set-up, before the run (and between runs in tests).
+    void reset(const ConsoleModel& model = ConsoleModel());
+    void setKeys(std::vector<KeyEvent> keys);  // any order; delivered by time
+    void setFrames(Frames f) { frames_ = f; }
+    void setMaxMs(std::optional<std::uint64_t> ms) { maxMs_ = ms; }
+    // Where records go; standard output unless set.
+    void setSink(std::function<void(std::string_view)> sink);
+
+    std::uint64_t now() const { return clock_; }
+    std::size_t keysLeft() const { return keys_.size() - next_; }
+
+    // Records. endRun prints the last frame first under Frames::end.
+    void frame(std::string_view at);
+    void endRun(std::string_view reason, std::optional<int> code);
+
+    ConsoleModel& screen() override { return model_; }
+    void titleChanged() override;
+    bool keyWaiting() override;
+    int readKey(KeyRead how) override;
+    void pause(unsigned long ms) override;
+    void tone(unsigned long hz, unsigned long ms) override;
+
+private:
+    void emit(std::string_view text);
+    void advance(unsigned long ms);
+
+    ConsoleModel model_;
+    std::vector<KeyEvent> keys_;
+    std::size_t next_ = 0;
+    std::uint64_t clock_ = 0;
+    Frames frames_ = Frames::all;
+    std::optional<std::uint64_t> maxMs_;
+    std::function<void(std::string_view)> sink_;
+    std::string lastFrame_;
+};
+
+// The headless host of a program that runs on it (see use_headless.cpp).
+HeadlessHost& headless();
+
+}  // namespace ic::host

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian packages that building, playing and testing need,
+# and only those that are missing. Runs apt-get as root, or through sudo.
+set -eu
+
+packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+libncurses-dev libasound2-dev tmux sox alsa-utils"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing Debian packages:$missing" >&2
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+  as_root="sudo"
+else
+  echo "These packages are missing and neither root nor sudo is available:$missing" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update -qq
+# shellcheck disable=SC2086
+$as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null
