@@ -1,0 +1,109 @@
+#include "console/host/headless_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/host/cp437.h"
+
+namespace ic::host {
+
+HeadlessHost::HeadlessHost() {
+    sink_ = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+}
+
+void HeadlessHost::reset(const ConsoleModel& model) {
+    model_ = model;
+    keys_.clear();
+    next_ = 0;
+    clock_ = 0;
+    lastFrame_.clear();
+}
+
+void HeadlessHost::setKeys(std::vector<KeyEvent> keys) {
+    // By time, and in script order within one time.
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+    keys_ = std::move(keys);
+    next_ = 0;
+}
+
+void HeadlessHost::setSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+
+void HeadlessHost::emit(std::string_view text) { sink_(text); }
+
+void HeadlessHost::frame(std::string_view at) {
+    if (frames_ == Frames::none) return;
+    const int w = model_.bufferWidth();
+    const int h = model_.bufferHeight();
+    std::string out = "frame t=" + std::to_string(clock_) + " at=" + std::string(at) +
+                      " size=" + std::to_string(w) + "x" + std::to_string(h) +
+                      " cursor=" + std::to_string(model_.cursorX()) + "," +
+                      std::to_string(model_.cursorY()) + "\n";
+    out.reserve(out.size() + static_cast<std::size_t>(h) * (static_cast<std::size_t>(w) * 5 + 2));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned char c = model_.cell(x, y).ch;
+            appendUtf8(out, c == 0 ? U' ' : kCp437ToUnicode[c]);
+        }
+        out += '\n';
+    }
+    static const char kHex[] = "0123456789abcdef";
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned a = model_.cell(x, y).attr & 0xFFu;
+            out += kHex[a >> 4];
+            out += kHex[a & 0xF];
+        }
+        out += '\n';
+    }
+    if (frames_ == Frames::end)
+        lastFrame_ = std::move(out);
+    else
+        emit(out);
+}
+
+void HeadlessHost::endRun(std::string_view reason, std::optional<int> code) {
+    if (frames_ == Frames::end && !lastFrame_.empty()) {
+        emit(lastFrame_);
+        lastFrame_.clear();
+    }
+    std::string out = "end t=" + std::to_string(clock_) + " reason=" + std::string(reason);
+    if (code) out += " code=" + std::to_string(*code);
+    out += '\n';
+    emit(out);
+}
+
+void HeadlessHost::titleChanged() {
+    std::string out = "title ";
+    for (unsigned char c : model_.title()) appendUtf8(out, c == 0 ? U' ' : kCp437ToUnicode[c]);
+    out += '\n';
+    emit(out);
+}
+
+bool HeadlessHost::keyWaiting() { return next_ < keys_.size() && keys_[next_].time <= clock_; }
+
+int HeadlessHost::readKey(KeyRead how) {
+    frame(how == KeyRead::getche ? "getche" : "getch");
+    if (next_ >= keys_.size()) throw RunEnded{"blocked"};
+    // Waiting for a key moves the clock to its arrival.
+    clock_ = std::max(clock_, keys_[next_].time);
+    return keys_[next_++].byte;
+}
+
+void HeadlessHost::advance(unsigned long ms) {
+    clock_ += ms;
+    if (maxMs_ && clock_ > *maxMs_) throw RunEnded{"max-ms"};
+}
+
+void HeadlessHost::pause(unsigned long ms) {
+    frame("sleep:" + std::to_string(ms));
+    advance(ms);
+}
+
+void HeadlessHost::tone(unsigned long hz, unsigned long ms) {
+    emit("beep t=" + std::to_string(clock_) + " f=" + std::to_string(hz) +
+         " d=" + std::to_string(ms) + "\n");
+    advance(ms);
+}
+
+}  // namespace ic::host

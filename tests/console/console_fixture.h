@@ -1,0 +1,41 @@
+// A fresh console for each test: a new model on the headless host, buffer
+// mode and wrap off as construction leaves them, an empty key script at time 0.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/host/headless_host.h"
+#include "console/ic.h"
+#include "console/platform.h"
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override { fresh(ic::host::ConsoleModel()); }
+
+    void fresh(const ic::host::ConsoleModel& model) {
+        host().reset(model);
+        if (ic::con->isWndBufMode()) ic::con->disableWndBufMode();
+        host().reset(model);
+        // Construction leaves output processed, without wrap.
+        host().screen().setOutputMode(ic::host::kProcessedOutput);
+        host().setFrames(ic::host::Frames::none);
+        host().setMaxMs(std::nullopt);
+        host().setSink([this](std::string_view s) { records += s; });
+        ic::platform::resetRand();
+    }
+
+    static ic::host::HeadlessHost& host() { return ic::host::headless(); }
+    static ic::host::ConsoleModel& model() { return host().screen(); }
+
+    // The characters of row y from column x, n cells, as code page 437 bytes.
+    static std::string rowText(int x, int y, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>(model().cell(x + i, y).ch);
+        return s;
+    }
+
+    std::string records;
+};
