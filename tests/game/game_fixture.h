@@ -1,0 +1,93 @@
+// A fresh game for every unit test: each global of the game back at its
+// initial value, a fresh console, and the random numbers from the start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/host/headless_host.h"
+#include "console/platform.h"
+#include "game/gobbla.h"
+
+namespace gametest {
+
+inline void resetGameState() {
+    using namespace game;
+    xp = 15;
+    yp = 21;
+    livescount = 3;
+    imba = 50;
+    gobbla = '\x01';
+    ghost = '\x02';
+    live = '\x01';
+    xg1 = yg1 = xg2 = yg2 = xg3 = yg3 = xg4 = yg4 = 0;
+    xgh = ygh = 0;
+    yxblock = 0;
+    block = 0;
+    highscore = 0;
+    highscorecount = 0;
+    levelcount = 0;
+    oben = unten = links = rechts = 0;
+    imbacount = 0;
+    last = 0;
+    std::memset(punktefeld, 0, sizeof punktefeld);
+}
+
+// What level setup does to the dot table: every dot back.
+inline void fillDots() {
+    for (int i = 1; i < game::kDotKeys; ++i) game::punktefeld[i] = 1;
+}
+
+inline const ic::host::ConsoleModel& screen() { return ic::host::headless().screen(); }
+inline unsigned char chAt(int x, int y) { return screen().cell(x, y).ch; }
+inline int attrAt(int x, int y) { return screen().cell(x, y).attr; }
+
+// Row y from column x, n cells, as code page 437 bytes.
+inline std::string cellsAt(int x, int y, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(chAt(x + i, y));
+    return s;
+}
+
+// Text as written in the rules (UTF-8, with the full block, the smileys and
+// the dot) turned into the code page 437 bytes the console holds.
+inline std::string cp437(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (utf8.compare(i, 3, "\u2588") == 0) { out += '\xDB'; i += 3; }
+        else if (utf8.compare(i, 3, "\u263A") == 0) { out += '\x01'; i += 3; }
+        else if (utf8.compare(i, 3, "\u263B") == 0) { out += '\x02'; i += 3; }
+        else { out += utf8[i]; ++i; }
+    }
+    return out;
+}
+
+// The records the headless host writes (beeps, frames), kept for the test
+// instead of going to standard output.
+inline std::string& records() {
+    static std::string r;
+    return r;
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Also pulls in the console object, which puts std::cout on the
+        // console.
+        ASSERT_NE(ic::con, nullptr);
+        resetGameState();
+        auto& host = ic::host::headless();
+        host.reset();
+        host.setFrames(ic::host::Frames::none);
+        host.setMaxMs(std::nullopt);
+        records().clear();
+        host.setSink([](std::string_view text) { records().append(text); });
+        ic::platform::resetRand();
+    }
+};
+
+}  // namespace gametest
