@@ -47,8 +47,9 @@ bool parseNumber(std::string_view text, T& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-int fail(const std::string& message) {
-    std::cerr << "gobbla-headless: " << message << "\n" << kUsage;
+int fail(const std::string& message, bool withUsage) {
+    std::cerr << "gobbla-headless: " << message << "\n";
+    if (withUsage) std::cerr << kUsage;
     return 2;
 }
 
@@ -131,17 +132,17 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        return fail(error);
+        return fail(error, true);
     }
 
     std::vector<ic::host::KeyEvent> keys;
     std::string error;
     if (options.keys) {
         std::ifstream file(*options.keys);
-        if (!file) return fail("cannot read the key script '" + *options.keys + "'");
-        if (!ic::host::parseKeyScript(file, keys, error)) return fail(*options.keys + ", " + error);
+        if (!file) return fail("cannot read the key script '" + *options.keys + "'", false);
+        if (!ic::host::parseKeyScript(file, keys, error)) return fail(*options.keys + ", " + error, false);
     } else if (!ic::host::parseKeyScript(std::cin, keys, error)) {
-        return fail("standard input, " + error);
+        return fail("standard input, " + error, false);
     }
 
     ic::host::HeadlessHost& host = ic::host::headless();

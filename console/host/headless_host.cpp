@@ -27,6 +27,13 @@ void HeadlessHost::setKeys(std::vector<KeyEvent> keys) {
     next_ = 0;
 }
 
+void HeadlessHost::addKey(KeyEvent key) {
+    const auto at = std::upper_bound(
+        keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), key,
+        [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+    keys_.insert(at, key);
+}
+
 void HeadlessHost::setSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 
 void HeadlessHost::emit(std::string_view text) { sink_(text); }

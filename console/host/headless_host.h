@@ -32,6 +32,9 @@ public:
     // Set-up, before the run (and between runs in tests).
     void reset(const ConsoleModel& model = ConsoleModel());
     void setKeys(std::vector<KeyEvent> keys);  // any order; delivered by time
+    // Adds one byte during a run, after every byte of its time or earlier;
+    // lets a test steer from what it sees.
+    void addKey(KeyEvent key);
     void setFrames(Frames f) { frames_ = f; }
     void setMaxMs(std::optional<std::uint64_t> ms) { maxMs_ = ms; }
     // Where records go; standard output unless set.

@@ -1,0 +1,192 @@
+// The headless runner's contract: options, key scripts and records.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "tests/support/headless_run.h"
+
+namespace {
+
+using support::runHeadless;
+
+// The title screen ends with Enter at 0; level 1's setup plays the 5275 ms
+// jingle; every tick ends in a 150 ms pause.
+constexpr int kJingle = 5275;
+
+TEST(RunnerOptions, BadOptionsExitTwoWithAMessageAndNoOutput) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frames", "sometimes"},
+        {"--frames"},
+        {"--set", "speed=3"},
+        {"--set", "levelcount"},
+        {"--set", "levelcount=abc"},
+        {"--set", "levelcount=256"},
+        {"--set", "livescount=-1"},
+        {"--set", "highscore=1e3"},
+        {"--set", "highscore=99999999999"},
+        {"--set"},
+        {"--max-ms"},
+        {"--max-ms", "-5"},
+        {"--max-ms", "ten"},
+        {"--keys", "/nonexistent/keys"},
+        {"--keys"},
+        {"--bogus"},
+        {"stray"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const support::Run r = runHeadless("0 enter\n", args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err, "");
+    }
+}
+
+TEST(RunnerOptions, BadScriptLinesAreNamed) {
+    struct Case {
+        const char* script;
+        const char* names;
+    };
+    for (const Case c : {Case{"0 enter\n# fine\nsoon enter\n", "line 3"},
+                         Case{"0 enter\n100 300\n", "line 2"},
+                         Case{"0 jump\n", "line 1"},
+                         Case{"0 enter\n\n\n40\n", "line 4"}}) {
+        SCOPED_TRACE(c.script);
+        const support::Run r = runHeadless(c.script);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    }
+}
+
+TEST(RunnerOptions, GoodOptionsInBothForms) {
+    const support::Run spaced = runHeadless("0 enter\n", {"--frames", "none", "--max-ms", "6000",
+                                                 "--set", "highscore=5"});
+    const support::Run joined = runHeadless("0 enter\n", {"--frames=none", "--max-ms=6000",
+                                                 "--set=highscore=5"});
+    EXPECT_EQ(spaced.status, 0);
+    EXPECT_TRUE(spaced.parsed);
+    EXPECT_EQ(spaced.err, "");
+    EXPECT_EQ(spaced.out, joined.out);
+}
+
+TEST(RunnerOptions, KeysFromAFileOrStandardInputAlike) {
+    const std::string path = "/tmp/gobbla-keys-" + std::to_string(getpid());
+    std::ofstream(path) << "0 enter\n5300 77\n";
+    const support::Run fromFile = runHeadless("", {"--keys", path, "--max-ms", "6000"});
+    const support::Run fromStdin = runHeadless("0 enter\n5300 77\n", {"--max-ms", "6000"});
+    std::remove(path.c_str());
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_FALSE(fromFile.frames.empty());
+    EXPECT_EQ(fromFile.out, fromStdin.out);
+}
+
+TEST(RunnerRecords, NoKeysBlocksOnTheTitleScreen) {
+    const support::Run r = runHeadless("");
+    ASSERT_TRUE(r.parsed) << r.out;
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.titles.size(), 1u);
+    EXPECT_EQ(r.titles[0], "Gobbla by Quarzfeld");
+    EXPECT_TRUE(r.out.rfind("title Gobbla by Quarzfeld\n", 0) == 0);  // first record
+    ASSERT_EQ(r.frames.size(), 1u);
+    const support::Frame& f = r.frames[0];
+    EXPECT_EQ(f.at, "getche");
+    EXPECT_EQ(f.t, 0u);
+    EXPECT_EQ(f.width, 50);
+    EXPECT_EQ(f.height, 25);
+    EXPECT_EQ(f.cursorX, 0);  // the title screen leaves the cursor on the last row
+    EXPECT_EQ(f.cursorY, 24);
+    EXPECT_EQ(f.row(22), "            - Press Enter to start -              ");
+    EXPECT_EQ(r.endReason, "blocked");
+    EXPECT_EQ(r.endT, 0u);
+    EXPECT_FALSE(r.endCode.has_value());
+    EXPECT_TRUE(r.out.ends_with("\nend t=0 reason=blocked\n")) << r.out;
+}
+
+TEST(RunnerRecords, JingleBeepsThenTicksPausing150) {
+    const support::Run r = runHeadless("0 enter\n", {"--max-ms", std::to_string(kJingle + 3 * 150)});
+    ASSERT_TRUE(r.parsed);
+    ASSERT_EQ(r.beeps.size(), 33u);
+    EXPECT_EQ(r.beeps.front().t, 0u);
+    for (const auto& b : r.beeps) EXPECT_EQ(b.ms, 125);
+    // Frames: the title screen's key wait, then one pause per tick.
+    ASSERT_EQ(r.frames.size(), 1u + 6 + 4);  // 6 jingle pauses, 4 ticks
+    EXPECT_EQ(r.frames[0].at, "getche");
+    const auto ticks = r.framesAt("sleep:150");
+    ASSERT_EQ(ticks.size(), 4u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i]->t, kJingle + 150 * i);
+    EXPECT_EQ(r.endReason, "max-ms");
+    EXPECT_EQ(r.endT, kJingle + 4 * 150u);
+}
+
+TEST(RunnerRecords, ExitGivesTheEndFrameAndCode) {
+    // No lives to start with: one tick, then the game-over screen waits for
+    // a key.
+    const support::Run r = runHeadless("0 enter\n10000 enter\n", {"--set", "livescount=0"});
+    ASSERT_TRUE(r.parsed) << r.out;
+    EXPECT_EQ(r.endReason, "exit");
+    ASSERT_TRUE(r.endCode.has_value());
+    EXPECT_EQ(*r.endCode, 0);
+    EXPECT_EQ(r.endT, 10000u);
+    const support::Frame& wait = *r.framesAt("getch").back();
+    EXPECT_EQ(wait.t, kJingle + 150u);
+    EXPECT_EQ(r.last().at, "end");
+    EXPECT_EQ(r.last().t, 10000u);
+}
+
+TEST(RunnerRecords, FramesEndGivesOnlyTheLastFrameAndNoneGivesNone) {
+    for (const std::string script : {"0 enter\n10000 enter\n", "0 enter\n"}) {
+        SCOPED_TRACE(script);
+        const std::vector<std::string> base = {"--set", "livescount=0", "--max-ms", "20000"};
+        auto with = [&](const std::string& frames) {
+            auto args = base;
+            args.push_back("--frames");
+            args.push_back(frames);
+            return runHeadless(script, args);
+        };
+        const support::Run all = with("all");
+        const support::Run end = with("end");
+        const support::Run none = with("none");
+        ASSERT_FALSE(all.frames.empty());
+        ASSERT_EQ(end.frames.size(), 1u);
+        EXPECT_EQ(end.frames[0].at, all.last().at);
+        EXPECT_EQ(end.frames[0].t, all.last().t);
+        EXPECT_EQ(end.frames[0].text, all.last().text);
+        EXPECT_EQ(end.frames[0].attrs, all.last().attrs);
+        EXPECT_TRUE(none.frames.empty());
+        EXPECT_EQ(none.beeps.size(), all.beeps.size());
+        EXPECT_EQ(none.endReason, all.endReason);
+        EXPECT_EQ(end.endT, all.endT);
+    }
+}
+
+TEST(RunnerRecords, AKeyWaitWithNothingWaitingMovesTheClockToTheKey) {
+    // The title screen waits from 0; the key comes at 2500.
+    const support::Run r = runHeadless("2500 enter\n", {"--max-ms", "2600"});
+    ASSERT_TRUE(r.parsed);
+    EXPECT_EQ(r.frames[0].at, "getche");
+    EXPECT_EQ(r.frames[0].t, 0u);
+    ASSERT_FALSE(r.beeps.empty());
+    EXPECT_EQ(r.beeps[0].t, 2500u);
+}
+
+TEST(RunnerRecords, CellsShowAsUnicodeAndAttributesAsHex) {
+    const support::Run r = runHeadless("0 enter\n", {"--max-ms", std::to_string(kJingle + 150)});
+    ASSERT_TRUE(r.parsed);
+    const support::Frame& f = *r.framesAt("sleep:150").front();
+    EXPECT_EQ(f.width, 30);
+    EXPECT_EQ(f.height, 31);
+    EXPECT_EQ(f.ch(1, 1), U'\u2588');  // wall
+    EXPECT_EQ(f.attr(1, 1), 0x08);
+    EXPECT_EQ(f.ch(2, 2), U'.');
+    EXPECT_EQ(f.ch(2, 4), U'O');
+    EXPECT_EQ(f.cells(1, 28, 6), "Score:");
+    EXPECT_EQ(f.cells(24, 28, 3), "\u263A\u263A\u263A");  // three lives, yellow
+    EXPECT_EQ(f.attr(24, 28), 0x0E);
+    EXPECT_EQ(f.ch(29, 30), U' ');
+}
+
+}  // namespace
