@@ -4,13 +4,30 @@
 // time. Used by the terminal host behind Beep.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 namespace ic::host {
 
+// The monotonic clock the player times tones by. The player uses the steady
+// clock unless a test hands it one of its own.
+class ToneClock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~ToneClock() = default;
+    virtual time_point now() = 0;
+    // Returns at t, or as soon after as the system allows.
+    virtual void sleepUntil(time_point t) = 0;
+};
+
 class TonePlayer {
 public:
+    // The "default" device, the steady clock.
     TonePlayer();
+    // device: an ALSA PCM name. clock: null for the steady clock; otherwise
+    // it must outlive the player.
+    explicit TonePlayer(std::string device, ToneClock* clock = nullptr);
     ~TonePlayer();
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
@@ -19,6 +36,7 @@ public:
     void play(unsigned long hz, unsigned long ms);
 
     // Lets the last tone finish (nothing longer) and releases the device.
+    // A later play() opens it again.
     void close();
 
 private:
