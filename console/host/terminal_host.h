@@ -1,0 +1,59 @@
+// The terminal host: the console model shown in a text terminal, keys read
+// raw from it and translated to the bytes a Windows console gives, the real
+// monotonic clock, and tones through the tone player. It knows nothing of
+// the game.
+//
+// The terminal is taken over by start() and given back by finish(), exactly
+// as start() found it (termios, colours, cursor, keypad mode, alternate
+// screen, title). Every way out reaches finish(): the end of the game, exit()
+// (through the destructor), Ctrl-C, SIGTERM, SIGHUP and SIGQUIT (which are
+// then raised again, so that the caller sees the usual status), and a crash,
+// as far as a signal handler safely can. Signal handlers only set flags and
+// write to a pipe; the work happens in the host's own waits.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/host/host.h"
+
+namespace ic::host {
+
+class TerminalHost final : public Host {
+public:
+    TerminalHost();
+    ~TerminalHost() override;
+    TerminalHost(const TerminalHost&) = delete;
+    TerminalHost& operator=(const TerminalHost&) = delete;
+
+    // Called by the program once standard input and output are known to be
+    // terminals, before the game runs;
+    // returns an empty string when the terminal is taken over, else why it
+    // cannot be used (the terminal is then untouched).
+    std::string start();
+
+    // Called by the program when the game has ended, and by every other way
+    // out; gives the terminal back as start() found it. Only the first call
+    // does anything.
+    void finish();
+
+    ConsoleModel& screen() override { return model_; }
+    void titleChanged() override;
+    void present() override;
+    void bell() override;
+    bool keyWaiting() override;
+    int readKey(KeyRead how) override;
+    void pause(unsigned long ms) override;
+    void tone(unsigned long hz, unsigned long ms) override;
+
+private:
+    struct Impl;
+    ConsoleModel model_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Defined in use_terminal.cpp;
+// returns the terminal host of the program, constructed on first use.
+TerminalHost& terminal();
+
+}  // namespace ic::host
