@@ -26,13 +26,26 @@ using std::chrono::nanoseconds;
 class SteadyClock final : public ToneClock {
 public:
     time_point now() override { return std::chrono::steady_clock::now(); }
-    void sleepUntil(time_point t) override { std::this_thread::sleep_until(t); }
+    void sleepUntil(time_point t) override {
+        // A sleeper wakes a tenth of a millisecond late or worse, which
+        // would add up over a jingle: sleep to just short of t, then watch
+        // the clock until t (yielding would hand the processor away for a
+        // whole time slice).
+        constexpr nanoseconds spin = milliseconds(1);
+        if (t - now() > spin) std::this_thread::sleep_until(t - spin);
+        while (now() < t) {
+        }
+    }
 };
 
-// A tone called for less than this after the previous one ended continues
-// it: it starts where that one ended, so caller overhead neither opens a
-// gap in the sound nor adds up over a phrase.
+// A tone called for less than this after the previous call returned
+// continues that tone: it starts where that one ended, so the caller's own
+// overhead neither opens a gap in the sound nor adds up over a phrase.
 constexpr nanoseconds continueSlack = milliseconds(1);
+// A previous call that returned late by less than this, because the system
+// woke the player late, is still continued: the phrase keeps its beat, and
+// the device still holds enough of the last tone to play on without a gap.
+constexpr nanoseconds catchUpAtMost = milliseconds(20);
 
 // After the device failed, or could not be opened, the player stays silent
 // and tries again at the first tone that starts this long after.
@@ -300,7 +313,8 @@ struct TonePlayer::Impl {
     SteadyClock steady;
     ToneClock* clock;
     bool hasLast = false;
-    time_point lastEnd{};
+    time_point lastEnd{};     // when the previous tone ended, by the clock
+    time_point lastReturn{};  // when its call returned
     unsigned long lastMs = 0;
 #if GOBBLA_HAVE_ALSA
     Stream stream;
@@ -312,7 +326,8 @@ struct TonePlayer::Impl {
 
     void play(unsigned long hz, unsigned long ms) {
         const time_point now = clock->now();
-        const bool continues = hasLast && now >= lastEnd && now - lastEnd < continueSlack;
+        const bool continues = hasLast && now >= lastReturn && now - lastReturn < continueSlack &&
+                               lastReturn - lastEnd < catchUpAtMost;
         const time_point start = continues ? lastEnd : now;
         const time_point deadline = start + milliseconds(ms);
 #if GOBBLA_HAVE_ALSA
@@ -321,7 +336,7 @@ struct TonePlayer::Impl {
             if (!stream.open(device)) failedAt = now;
         }
         if (stream.isOpen() && ms > 0) {
-            stream.send(hz, ms, start, deadline, continues && hasLast, *clock);
+            stream.send(hz, ms, start, deadline, continues, *clock);
             if (!stream.isOpen()) failedAt = now;
         }
 #else
@@ -330,6 +345,7 @@ struct TonePlayer::Impl {
         clock->sleepUntil(deadline);
         hasLast = true;
         lastEnd = deadline;
+        lastReturn = clock->now();
         lastMs = ms;
     }
 

@@ -1,0 +1,250 @@
+// The jingle through the same player the game uses, on the default device
+// as an ALSA configuration names it (ALSA_CONFIG_PATH), in a process of its
+// own: recorded to a file and measured with sox, or with no device at all.
+#include "tests/sound/recording.h"
+#include "tests/sound/test_jingle.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path scratchDir() {
+    const auto dir = fs::temp_directory_path() / ("gobbla-jingle-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs argv with extra environment entries, standard output and error
+// each to a file.
+Output run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    const auto dir = scratchDir();
+    const auto outPath = dir / "out.txt", errPath = dir / "err.txt";
+    posix_spawn_file_actions_t acts;
+    posix_spawn_file_actions_init(&acts);
+    posix_spawn_file_actions_addopen(&acts, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&acts, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> envStrings = env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("ALSA_CONFIG_PATH=", 0) != 0) envStrings.emplace_back(*e);
+    std::vector<char*> cargv, cenv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (const auto& e : envStrings) cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+    Output o;
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, cargv[0], &acts, nullptr, cargv.data(), cenv.data()) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    posix_spawn_file_actions_destroy(&acts);
+    o.out = slurp(outPath);
+    o.err = slurp(errPath);
+    return o;
+}
+
+// ALSA's whole configuration, for ALSA_CONFIG_PATH: only a default device.
+fs::path alsaConfig(const std::string& name, const std::string& body) {
+    const auto path = scratchDir() / name;
+    std::ofstream(path) << body;
+    return path;
+}
+
+fs::path recorderConfig(const fs::path& wav) {
+    return alsaConfig("record.conf", "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                         wav.string() + "\"\n  format \"wav\"\n}\n");
+}
+
+struct Call {
+    double called = 0, returned = 0;  // ms since the jingle's start
+};
+
+struct Timings {
+    std::vector<Call> tones;
+    std::vector<double> jingleMs;
+    double closeMs = -1;
+};
+
+Timings timings(const std::string& out) {
+    Timings t;
+    std::istringstream in(out);
+    for (std::string word; in >> word;) {
+        long long a = 0, b = 0;
+        if (word == "tone") {
+            unsigned long hz = 0;
+            in >> hz >> a >> b;
+            t.tones.push_back({double(a) / 1000.0, double(b) / 1000.0});
+        } else if (word == "jingle") {
+            in >> a;
+            t.jingleMs.push_back(double(a) / 1000.0);
+        } else if (word == "close") {
+            in >> a;
+            t.closeMs = double(a) / 1000.0;
+        }
+    }
+    return t;
+}
+
+// Timing on a loaded machine can only be late, never early: the bounds
+// allow for oversleeping; the figures are printed for the record.
+constexpr double slowMachineMs = 250.0;
+
+// Every tone of a phrase returns on the phrase's beat: the k-th (from 1)
+// k * 125 ms after the phrase's first call, never before.
+void expectJingleTiming(const Timings& t, std::size_t jingles) {
+    ASSERT_EQ(t.jingleMs.size(), jingles);
+    ASSERT_EQ(t.tones.size(), 33 * jingles);
+    double worst = 0, sum = 0;
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < jingles; ++j) {
+        for (std::size_t tones : sound_test::phraseTones) {
+            const double phraseStart = t.tones[next].called;
+            for (std::size_t k = 1; k <= tones; ++k, ++next) {
+                const double error = t.tones[next].returned - phraseStart - double(k * sound_test::toneMs);
+                EXPECT_GE(error, -1.0) << "tone " << next << " returned early";
+                EXPECT_LE(error, slowMachineMs) << "tone " << next;
+                worst = std::max(worst, std::abs(error));
+                sum += std::abs(error);
+            }
+        }
+    }
+    for (double ms : t.jingleMs) {
+        EXPECT_GE(ms, double(sound_test::jingleMs) - 1.0);
+        EXPECT_LE(ms, double(sound_test::jingleMs) + slowMachineMs);
+        std::printf("jingle took %.3f ms (%lu expected)\n", ms, sound_test::jingleMs);
+    }
+    std::printf("tone return off its beat: largest %.3f ms, mean %.3f ms; close took %.3f ms\n", worst,
+                sum / double(t.tones.size()), t.closeMs);
+}
+
+bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
+
+// sox's "Rough frequency" of a stretch of the recording.
+double soxFrequency(const fs::path& wav, double startS, double lengthS) {
+    const auto o = run({"sox", wav.string(), "-n", "trim", std::to_string(startS), std::to_string(lengthS), "stat"}, {});
+    std::smatch m;
+    static const std::regex rough(R"(Rough\s+frequency:\s+(\d+))");
+    return std::regex_search(o.err, m, rough) ? std::stod(m[1]) : -1.0;
+}
+
+double soxLength(const fs::path& wav) {
+    const auto o = run({"sox", wav.string(), "-n", "stat"}, {});
+    std::smatch m;
+    static const std::regex length(R"(Length \(seconds\):\s+([0-9.]+))");
+    return std::regex_search(o.err, m, length) ? std::stod(m[1]) : -1.0;
+}
+
+#if GOBBLA_HAVE_ALSA
+
+TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
+    if (!haveSox()) GTEST_SKIP() << "sox is not installed";
+    const auto wav = scratchDir() / "jingle.wav";
+    fs::remove(wav);
+    // Twice, as two level setups in a row: the second shows where the
+    // first one's closing pause ends.
+    const auto o = run({TONE_JINGLE_PATH, "2"}, {"ALSA_CONFIG_PATH=" + recorderConfig(wav).string()});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    expectJingleTiming(timings(o.out), 2);
+
+    const auto rec = sound_test::readWav(wav.string());
+    ASSERT_GT(rec.rate, 0u) << "nothing recorded";
+    const double perMs = rec.rate / 1000.0;
+    // Phrases lie between silences of 10 ms or more; tones within a phrase
+    // meet at the dips their fades make.
+    const auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
+    ASSERT_EQ(phrases.size(), 2 * sound_test::phraseTones.size());
+
+    std::size_t tone = 0;
+    for (std::size_t p = 0; p < phrases.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "phrase " << p);
+        const std::size_t inJingle = p % sound_test::phraseTones.size();
+        const auto joins = sound_test::joins(rec.samples, phrases[p], std::size_t(perMs));
+        ASSERT_EQ(joins.size() + 1, sound_test::phraseTones[inJingle]);
+
+        std::vector<std::size_t> bounds{phrases[p].begin};
+        bounds.insert(bounds.end(), joins.begin(), joins.end());
+        bounds.push_back(phrases[p].end);
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
+            const double lengthMs = double(bounds[k + 1] - bounds[k]) / perMs;
+            EXPECT_NEAR(lengthMs, double(sound_test::toneMs), 2.0) << "tone " << k;
+            const double hz = soxFrequency(wav, double(bounds[k]) / rec.rate, double(bounds[k + 1] - bounds[k]) / rec.rate);
+            EXPECT_GE(hz, sound_test::lowestHz * 0.98) << "tone " << k;
+            EXPECT_LE(hz, sound_test::highestHz * 1.02) << "tone " << k;
+            EXPECT_NEAR(hz, double(sound_test::tune[tone % 33]), double(sound_test::tune[tone % 33]) * 0.02)
+                << "tone " << k;
+        }
+        if (p + 1 < phrases.size()) {
+            const double pauseMs = double(phrases[p + 1].begin - phrases[p].end) / perMs;
+            EXPECT_GE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) - 1.0);
+            EXPECT_LE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) + slowMachineMs);
+        }
+    }
+    // From the first jingle's start to the second's: one whole jingle.
+    const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
+    std::printf("recorded jingle: %.3f ms from start to start; recording %.3f s by sox\n", periodMs, soxLength(wav));
+    EXPECT_GE(periodMs, double(sound_test::jingleMs) - 1.0);
+    EXPECT_LE(periodMs, double(sound_test::jingleMs) + slowMachineMs);
+    // The recording ends with the last tone.
+    const double lastEnd = double(phrases.back().end) / rec.rate;
+    EXPECT_NEAR(soxLength(wav), lastEnd, 0.002);
+}
+
+#endif  // GOBBLA_HAVE_ALSA
+
+struct Missing {
+    const char* what;
+    std::string config;
+};
+
+TEST(Jingle, WithoutAUsableDefaultDeviceItKeepsItsLengthAndPrintsNothing) {
+    const Missing cases[] = {
+        {"no default device", "# no devices at all\n"},
+        {"a card that is not there", "pcm.!default { type hw card 7 device 0 }\n"},
+        {"a device failing on every write",
+         "pcm.!default { type file slave.pcm { type null } file \"/dev/full\" format \"raw\" }\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto config = alsaConfig("missing" + std::to_string(n++) + ".conf", c.config);
+        const auto o = run({TONE_JINGLE_PATH, "1"}, {"ALSA_CONFIG_PATH=" + config.string()});
+        ASSERT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        std::printf("%s:\n", c.what);
+        expectJingleTiming(timings(o.out), 1);
+    }
+}
+
+}  // namespace
