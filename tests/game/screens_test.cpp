@@ -1,0 +1,200 @@
+// The title screen, the jingle and the kill screen.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using gametest::attrAt;
+using gametest::cellsAt;
+using gametest::chAt;
+
+class ScreensTest : public gametest::GameTest {
+protected:
+    void keys(std::vector<unsigned char> bytes) {
+        std::vector<ic::host::KeyEvent> events;
+        for (unsigned char b : bytes) events.push_back({0, b});
+        ic::host::headless().setKeys(events);
+    }
+};
+
+const char* const kKillRows[] = {
+    " █████████████QO H  JN  1   1",
+    " █............   *G FL .P  F ",
+    " █.████.█████.   _H GM .Q  * ",
+    " █O████.█████.     FNJ.G3=(  ",
+    " █.████.█████.     GOK.H5=(  ",
+    " █............    _P GPK )   ",
+    " █.████.██.███   50Q HQL  [  ",
+    " █.████.██.███   -H FGL    00",
+    " █......██....   -I GHM    11",
+    " ██████.█████    -PP**M      ",
+    "      █.██       -QQ  N      ",
+    "      █.██ ███       0N0(    ",
+    " ██████.██ █         10)     ",
+    "       .   █      PP 0       ",
+    " ██████.██ █      QQ 1_0     ",
+    "      █.██ ███   B P P02     ",
+    "      █.██         1(GO      ",
+    " ██████.██ ███     2K H 1    ",
+    " █............   J N 0 H     ",
+    " █.████.█████.   FB        B ",
+    " █O..██.......   GC        C ",
+    " ███.██.██.███   NNN 05)/(/% ",
+    " █......██....   COQ Q13     ",
+    " █.███████████   N M *P3(    ",
+    " █............   B LG1()    /",
+    " █████████████   000 17/(%(  ",
+};
+
+// Field of each block letter: first and last column.
+struct Field { int from, to; };
+const Field kFields[] = {{7, 16}, {19, 28}, {31, 42}};
+
+TEST_F(ScreensTest, TitleLettersKeepTheirGeometry) {
+    ic::platform::system("@mode con cols=50 lines=25");
+    keys({'x'});
+    game::logo();
+    std::set<int> runs;
+    for (int top : {1, 9}) {
+        for (const Field& f : kFields) {
+            bool left = false, right = false;
+            for (int y = top; y < top + 7; ++y) {
+                int rowBlocks = 0;
+                for (int x = f.from; x <= f.to; ++x) {
+                    const unsigned char c = chAt(x, y);
+                    ASSERT_TRUE(c == ' ' || c == 0xDB) << x << "," << y;
+                    rowBlocks += c == 0xDB;
+                }
+                // Seven rows high: the top and the bottom row are drawn.
+                if (y == top || y == top + 6) {
+                    EXPECT_GT(rowBlocks, 0) << f.from << " row " << y;
+                }
+                left = left || chAt(f.from, y) == 0xDB;
+                right = right || chAt(f.to, y) == 0xDB;
+                // Runs of whole pairs of blocks.
+                for (int x = f.from; x <= f.to;) {
+                    if (chAt(x, y) != 0xDB) { ++x; continue; }
+                    int n = 0;
+                    while (x <= f.to && chAt(x, y) == 0xDB) { ++n; ++x; }
+                    EXPECT_EQ(n % 2, 0) << "run at " << x - n << "," << y;
+                    EXPECT_EQ((x - n - f.from) % 2, 0) << "run at " << x - n << "," << y;
+                    runs.insert(n);
+                }
+            }
+            EXPECT_TRUE(left && right) << "field " << f.from << " at row " << top;
+        }
+        // Outside the fields every cell of the block is blank.
+        for (int y = top; y < top + 7; ++y)
+            for (int x = 0; x < 50; ++x) {
+                const bool inField = std::any_of(std::begin(kFields), std::end(kFields),
+                                                 [x](const Field& f) { return x >= f.from && x <= f.to; });
+                if (!inField) {
+                    EXPECT_EQ(chAt(x, y), ' ') << x << "," << y;
+                }
+            }
+    }
+    for (int n : {2, 4, 6, 10}) EXPECT_TRUE(runs.count(n)) << "no run of " << n;
+}
+
+TEST_F(ScreensTest, TitleLinesColoursAndTheKeyEcho) {
+    ic::platform::system("@mode con cols=50 lines=25");
+    keys({'x', 'y'});
+    game::logo();
+    for (int y : {0, 8, 16, 17, 20, 21, 23})
+        EXPECT_EQ(cellsAt(0, y, 50), std::string(50, ' ')) << "row " << y;
+    EXPECT_EQ(cellsAt(0, 18, 50), "                     Pixwerk                      ");
+    EXPECT_EQ(cellsAt(0, 22, 50), "            - Press Enter to start -              ");
+
+    // The address: centred in 49 columns, under a reserved example domain.
+    const std::string address = cellsAt(0, 19, 49);
+    const auto first = address.find_first_not_of(' ');
+    const auto last = address.find_last_not_of(' ');
+    ASSERT_NE(first, std::string::npos);
+    const std::string text = address.substr(first, last - first + 1);
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    EXPECT_TRUE(text.size() > 8 && text.compare(text.size() - 8, 8, ".example") == 0) << text;
+    EXPECT_LE(static_cast<int>(first) - static_cast<int>(48 - last), 1);
+    EXPECT_GE(static_cast<int>(first) - static_cast<int>(48 - last), -1);
+    EXPECT_EQ(chAt(49, 19), ' ');
+
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const bool blue = (y == 18 || y == 19) && x < 49;
+            EXPECT_EQ(attrAt(x, y), blue ? 0x09 : 0x0E) << x << "," << y;
+        }
+    // One key byte read and echoed at the start of the last row.
+    EXPECT_EQ(chAt(0, 24), 'x');
+    EXPECT_EQ(ic::host::headless().keysLeft(), 1u);
+}
+
+struct BeepRecord { long t, hz, ms; };
+
+std::vector<BeepRecord> beeps(const std::string& records) {
+    std::vector<BeepRecord> out;
+    std::istringstream in(records);
+    std::string line;
+    while (std::getline(in, line)) {
+        BeepRecord b{};
+        if (std::sscanf(line.c_str(), "beep t=%ld f=%ld d=%ld", &b.t, &b.hz, &b.ms) == 3) out.push_back(b);
+    }
+    return out;
+}
+
+TEST_F(ScreensTest, JingleHasSixPhrasesOfShortTones) {
+    game::titelmelodie();
+    const auto tones = beeps(gametest::records());
+    ASSERT_EQ(tones.size(), 33u);
+    const int phrases[] = {4, 3, 4, 3, 4, 15};
+    long t = 0;
+    std::size_t i = 0;
+    for (int p = 0; p < 6; ++p) {
+        for (int k = 0; k < phrases[p]; ++k, ++i) {
+            EXPECT_EQ(tones[i].t, t) << "tone " << i;
+            EXPECT_EQ(tones[i].ms, 125) << "tone " << i;
+            EXPECT_GE(tones[i].hz, 493) << "tone " << i;
+            EXPECT_LE(tones[i].hz, 1046) << "tone " << i;
+            t += 125;
+        }
+        t += p < 5 ? 50 : 900;
+    }
+    EXPECT_EQ(t, 5275);
+    EXPECT_EQ(ic::host::headless().now(), 5275u);
+}
+
+TEST_F(ScreensTest, KillScreenRowsAndOneKeyByte) {
+    game::level();
+    game::highscore = 98760;
+    keys({224, 72});
+    game::killscreen();
+    const auto& s = gametest::screen();
+    EXPECT_EQ(s.bufferWidth(), 30);
+    EXPECT_EQ(s.bufferHeight(), 31);
+    for (int y = 1; y <= 26; ++y)
+        EXPECT_EQ(cellsAt(0, y, 30), gametest::cp437(kKillRows[y - 1]) + " ") << "row " << y;
+    for (int y : {0, 27, 29}) EXPECT_EQ(cellsAt(0, y, 30), std::string(30, ' ')) << "row " << y;
+    // The score line shows no score.
+    EXPECT_EQ(cellsAt(0, 28, 30), " Score:          JKL %(?`%&$% ");
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 30; ++x) EXPECT_EQ(attrAt(x, y), 0x08) << x << "," << y;
+    // The first byte is read and echoed on the last row; the second waits.
+    EXPECT_EQ(chAt(0, 30), 224);
+    EXPECT_EQ(ic::host::headless().keysLeft(), 1u);
+    EXPECT_EQ(ic::platform::_getch(), 72);
+}
+
+TEST_F(ScreensTest, KillScreenKeepsTheMazeOnTheLeft) {
+    game::level();
+    std::vector<std::string> maze;
+    for (int y = 1; y <= 26; ++y) maze.push_back(cellsAt(0, y, 13));
+    keys({'a'});
+    game::killscreen();
+    for (int y = 1; y <= 26; ++y) EXPECT_EQ(cellsAt(0, y, 13), maze[y - 1]) << "row " << y;
+}
+
+}  // namespace
