@@ -244,9 +244,11 @@ private:
                 const auto left = std::chrono::duration_cast<milliseconds>(deadline - clock.now());
                 if (left < milliseconds(1)) return;
                 const int r = snd_pcm_wait(pcm_, static_cast<int>(std::min<milliseconds::rep>(left.count(), 20)));
-                if (r < 0 && (++recoveries > recoveriesPerTone || !recover(r))) return fail();
+                if (r < 0 && r != -EINTR && (++recoveries > recoveriesPerTone || !recover(r))) return fail();
                 continue;
             }
+            // A signal (a resize, say) is no fault of the device.
+            if (n == -EINTR) continue;
             if (++recoveries > recoveriesPerTone || !recover(static_cast<int>(n))) return fail();
         }
     }
@@ -264,7 +266,6 @@ private:
     // Brings the stream back after an underrun or a suspend, quietly and
     // without waiting for a resume that may never come.
     bool recover(int err) {
-        if (err == -EINTR) return true;
         if (err == -ESTRPIPE && snd_pcm_resume(pcm_) == 0) return true;
         if (err == -EPIPE || err == -ESTRPIPE) return snd_pcm_prepare(pcm_) == 0;
         return false;

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,10 +37,18 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// A folder of this process's own, removed at exit.
 fs::path scratchDir() {
-    const auto dir = fs::temp_directory_path() / ("gobbla-jingle-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir;
+    struct Dir {
+        fs::path path = fs::temp_directory_path() / ("gobbla-jingle-" + std::to_string(getpid()));
+        Dir() { fs::create_directories(path); }
+        ~Dir() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const Dir dir;
+    return dir.path;
 }
 
 // Runs argv with extra environment entries, standard output and error
@@ -81,11 +88,6 @@ fs::path alsaConfig(const std::string& name, const std::string& body) {
     return path;
 }
 
-fs::path recorderConfig(const fs::path& wav) {
-    return alsaConfig("record.conf", "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
-                                         wav.string() + "\"\n  format \"wav\"\n}\n");
-}
-
 struct Call {
     double called = 0, returned = 0;  // ms since the jingle's start
 };
@@ -93,6 +95,7 @@ struct Call {
 struct Timings {
     std::vector<Call> tones;
     std::vector<double> jingleMs;
+    double oversleptMs = 0;  // by the pauses' sleeps, not the player
     double closeMs = -1;
 };
 
@@ -105,6 +108,9 @@ Timings timings(const std::string& out) {
             unsigned long hz = 0;
             in >> hz >> a >> b;
             t.tones.push_back({double(a) / 1000.0, double(b) / 1000.0});
+        } else if (word == "pause") {
+            in >> b >> a;
+            t.oversleptMs += double(a) / 1000.0;
         } else if (word == "jingle") {
             in >> a;
             t.jingleMs.push_back(double(a) / 1000.0);
@@ -144,28 +150,36 @@ void expectJingleTiming(const Timings& t, std::size_t jingles) {
         EXPECT_LE(ms, double(sound_test::jingleMs) + slowMachineMs);
         std::printf("jingle took %.3f ms (%lu expected)\n", ms, sound_test::jingleMs);
     }
-    std::printf("tone return off its beat: largest %.3f ms, mean %.3f ms; close took %.3f ms\n", worst,
-                sum / double(t.tones.size()), t.closeMs);
+    std::printf("tone return off its beat: largest %.3f ms, mean %.3f ms; pauses overslept %.3f ms in all; "
+                "close took %.3f ms\n",
+                worst, sum / double(t.tones.size()), t.oversleptMs, t.closeMs);
+}
+
+#if GOBBLA_HAVE_ALSA
+
+fs::path recorderConfig(const fs::path& wav) {
+    return alsaConfig("record.conf", "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                         wav.string() + "\"\n  format \"wav\"\n}\n");
 }
 
 bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
+// The number after "label:" in sox's stat report, or -1.
+double soxFigure(const std::string& report, const std::string& label) {
+    const auto at = report.find(label);
+    if (at == std::string::npos) return -1.0;
+    return std::strtod(report.c_str() + at + label.size(), nullptr);
+}
+
 // sox's "Rough frequency" of a stretch of the recording.
 double soxFrequency(const fs::path& wav, double startS, double lengthS) {
     const auto o = run({"sox", wav.string(), "-n", "trim", std::to_string(startS), std::to_string(lengthS), "stat"}, {});
-    std::smatch m;
-    static const std::regex rough(R"(Rough\s+frequency:\s+(\d+))");
-    return std::regex_search(o.err, m, rough) ? std::stod(m[1]) : -1.0;
+    return soxFigure(o.err, "Rough   frequency:");
 }
 
 double soxLength(const fs::path& wav) {
-    const auto o = run({"sox", wav.string(), "-n", "stat"}, {});
-    std::smatch m;
-    static const std::regex length(R"(Length \(seconds\):\s+([0-9.]+))");
-    return std::regex_search(o.err, m, length) ? std::stod(m[1]) : -1.0;
+    return soxFigure(run({"sox", wav.string(), "-n", "stat"}, {}).err, "Length (seconds):");
 }
-
-#if GOBBLA_HAVE_ALSA
 
 TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
     if (!haveSox()) GTEST_SKIP() << "sox is not installed";

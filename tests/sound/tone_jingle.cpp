@@ -2,6 +2,7 @@
 // does behind Beep, with real sleeps for the pauses. Prints, in
 // microseconds, for the tests to read:
 //   tone HZ CALLED RETURNED   (both since the jingle's start)
+//   pause MS OVERSLEPT      (the caller's own sleep, late by OVERSLEPT)
 //   jingle LENGTH
 //   close LENGTH
 // Usage: tone_jingle [TIMES]
@@ -34,7 +35,11 @@ int main(int argc, char** argv) {
                 const auto returned = clock::now();
                 std::printf("tone %lu %lld %lld\n", hz, micros(called - start), micros(returned - start));
             },
-            [](unsigned long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+            [](unsigned long ms) {
+                const auto from = clock::now();
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                std::printf("pause %lu %lld\n", ms, micros(clock::now() - from - std::chrono::milliseconds(ms)));
+            });
         std::printf("jingle %lld\n", micros(clock::now() - start));
     }
     const auto from = clock::now();

@@ -66,11 +66,19 @@ private:
     int saved_ = -1;
 };
 
+// A folder of this process's own, removed at exit.
 std::filesystem::path scratch(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("gobbla-sound-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
+    struct Dir {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("gobbla-sound-" + std::to_string(getpid()));
+        Dir() { std::filesystem::create_directories(path); }
+        ~Dir() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Dir dir;
+    return dir.path / name;
 }
 
 // The file device of the system's ALSA configuration: records to a file,
