@@ -167,6 +167,44 @@ TEST(Scenario, ImbaModeStartsWithThePelletAndLastsFiftyTicks) {
     EXPECT_EQ(ticks[17]->ch(2, 21), kPlayer);
 }
 
+// Up column 7 to the tunnel row and left through the tunnel: the step from
+// (3,14) meets the tunnel cell (2,14) and lands on (26,14); with no more
+// bytes the player goes on left to the house wall at (18,14).
+TEST(Scenario, PlayerTakesTheTunnel) {
+    std::string route = "0 13";
+    for (int i = 0; i < 8; ++i) route += " 75";
+    for (int i = 0; i < 7; ++i) route += " 72";
+    for (int i = 0; i < 5; ++i) route += " 75";
+    const support::Run r = support::runHeadless(route + "\n", {"--max-ms", "9500"});
+    ASSERT_TRUE(r.parsed);
+    const auto ticks = r.framesAt("sleep:150");
+    ASSERT_GE(ticks.size(), 28u);
+
+    std::vector<Cell> path;
+    for (int x = 14; x >= 7; --x) path.push_back({x, 21});
+    for (int y = 20; y >= 14; --y) path.push_back({7, y});
+    for (int x = 6; x >= 3; --x) path.push_back({x, 14});
+    for (int x = 26; x >= 19; --x) path.push_back({x, 14});
+    path.push_back({19, 14});  // blocked by the wall at (18,14)
+    ASSERT_EQ(path.size(), 28u);
+
+    for (std::size_t n = 1; n <= 28; ++n) {
+        const Frame& f = *ticks[n - 1];
+        SCOPED_TRACE("tick " + std::to_string(n));
+        ASSERT_EQ(f.cells(24, 28, 3), kLives3);  // the route's premise
+        EXPECT_EQ(players(f), std::vector<Cell>{path[n - 1]});
+        EXPECT_EQ(f.ch(2, 14), U' ');
+        EXPECT_EQ(f.ch(27, 14), U' ');
+        // Dots of row 21 from (13,21), of column 7 down from (7,21), (7,14)
+        // itself, and (22,14) when the player leaves it in tick 25.
+        const int dots = n < 3 ? 0 : n <= 16 ? static_cast<int>(n) - 2 : n < 25 ? 14 : 15;
+        EXPECT_EQ(f.cells(7, 28, 4), (std::to_string(dots * 10) + "    ").substr(0, 4));
+    }
+    // The cell left behind by the tunnel step is blank.
+    EXPECT_EQ(ticks[19]->ch(3, 14), U' ');
+    EXPECT_EQ(ticks[19]->attr(3, 14), 0x08);
+}
+
 // Without a key the player runs left along row 21 to the wall at (7,21),
 // eating the seven dots from (13,21) to (7,21) (the last one by the first
 // blocked step), and waits there; ghost 1 comes for it. Every loss puts the
