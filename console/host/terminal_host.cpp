@@ -115,7 +115,6 @@ struct Caps {
     std::string fg[16], bg[16];           // by console colour code
     bool boldForBright = false;           // 8-colour terminals
     std::string bold;
-    bool backColorErase = false;
     bool skipLastCell = false;            // writing there would scroll
     int rows = 24, cols = 80;             // terminfo's idea, if ioctl fails
 };
@@ -504,12 +503,12 @@ struct TerminalHost::Impl {
     void paint(const std::vector<Cell>& want, std::optional<std::pair<int, int>> cursor) {
         if (!gActive) return;
         if (!shownValid) {
+            // Every cell is written, black where nothing else goes: erasing
+            // does not paint the background black on every terminal.
             pen(0x00);
             out += caps.clear;
             penRow = penCol = 0;
-            // Terminals that erase in the current background are now black;
-            // the others get every cell written.
-            shown.assign(want.size(), Cell{' ', caps.backColorErase ? std::uint16_t{0x00} : kUnknown});
+            shown.assign(want.size(), Cell{' ', kUnknown});
             shownValid = true;
         }
         for (int r = 0; r < rows; ++r) {
@@ -731,7 +730,6 @@ std::string loadCaps(Caps& caps) {
         caps.titleEnd = capString("fsl");
         if (caps.titleEnd.empty()) caps.titleBegin.clear();
     }
-    caps.backColorErase = tigetflag("bce") > 0;
     caps.skipLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     if (const int n = tigetnum("lines"); n > 0) caps.rows = n;
     if (const int n = tigetnum("cols"); n > 0) caps.cols = n;

@@ -1,0 +1,119 @@
+// Every way out of `gobbla` gives the terminal back as it was: the same
+// termios settings (stty -g), the cursor visible, the alternate screen and
+// keypad mode off, the user's own title; and ends with the status a shell
+// expects (128 plus the signal for a signal). Without a terminal the
+// program refuses at once and writes nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "tmux_session.h"
+
+namespace gobbla_test {
+namespace {
+
+const std::string kPrompt = "- Press Enter to start -";
+
+enum class During { title, jingle };
+
+struct ExitPath {
+    const char* name;
+    During during;
+    const char* key;  // sent with send-keys, or
+    int signal;       // sent with kill(2) to the program
+    int status;
+};
+
+const ExitPath kExitPaths[] = {
+    {"ctrl_c", During::title, "C-c", 0, 128 + SIGINT},
+    {"ctrl_c_during_jingle", During::jingle, "C-c", 0, 128 + SIGINT},
+    {"ctrl_backslash", During::title, "C-\\", 0, 128 + SIGQUIT},
+    {"sigterm", During::title, nullptr, SIGTERM, 128 + SIGTERM},
+    {"sigterm_during_jingle", During::jingle, nullptr, SIGTERM, 128 + SIGTERM},
+    {"sighup", During::title, nullptr, SIGHUP, 128 + SIGHUP},
+    {"sigquit", During::title, nullptr, SIGQUIT, 128 + SIGQUIT},
+    {"abort", During::title, nullptr, SIGABRT, 128 + SIGABRT},
+    {"crash", During::title, nullptr, SIGSEGV, 128 + SIGSEGV},
+};
+
+void PrintTo(const ExitPath& e, std::ostream* os) { *os << e.name; }
+
+class EveryExit : public ::testing::TestWithParam<ExitPath> {};
+
+TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
+    const ExitPath& e = GetParam();
+    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
+        << tm.capture().dump();
+    ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag}",
+                                  "0 1 Gobbla by Quarzfeld 1"));
+    if (e.during == During::jingle) {
+        tm.keys({"Enter"});
+        ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("GET READY!").has_value(); }))
+            << tm.capture().dump();
+    }
+
+    if (e.key) {
+        tm.keys({e.key});
+    } else {
+        const auto pid = tm.waitForFile("pid");
+        ASSERT_TRUE(pid.has_value());
+        ASSERT_EQ(kill(std::atoi(pid->c_str()), e.signal), 0);
+    }
+
+    const auto status = tm.waitForFile("status");
+    ASSERT_TRUE(status.has_value()) << tm.capture().dump();
+    EXPECT_EQ(*status, std::to_string(e.status) + "\n");
+    const auto after = tm.dir().read("after");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(tm.dir().read("before"), after);
+    EXPECT_TRUE(tm.waitForDisplay(
+        "#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag} #{keypad_flag}",
+        "1 0 user-title 0 0"))
+        << tm.display("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag} #{keypad_flag}");
+    // The shell's own screen is back: the game is not left on it.
+    EXPECT_FALSE(tm.capture().find(kPrompt).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, EveryExit, ::testing::ValuesIn(kExitPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoTerminal, RefusesWithOneLineAndWritesNothing) {
+    ScratchDir dir;
+    const RunResult r = runProgram(
+        {"sh", "-c", "TERM=xterm-256color '" + gobblaPath() + "' < /dev/null > '" + dir.file("out") +
+                         "' 2> '" + dir.file("err") + "'; echo $?"});
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(dir.read("out"), "");
+    const auto err = dir.read("err");
+    ASSERT_TRUE(err.has_value());
+    ASSERT_FALSE(err->empty());
+    EXPECT_EQ(err->find('\n'), err->size() - 1) << *err;  // one line
+    EXPECT_NE(err->find("terminal"), std::string::npos) << *err;
+}
+
+TEST(NoTerminal, OutputToAFileFromATerminalLeavesTheTerminalAlone) {
+    TmuxSession tm(80, 30, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8", "> out 2> err"));
+    EXPECT_EQ(tm.waitForFile("status"), "1\n");
+    EXPECT_EQ(tm.dir().read("out"), "");
+    const auto err = tm.dir().read("err");
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->find('\n'), err->size() - 1) << *err;
+    EXPECT_EQ(tm.dir().read("after"), tm.dir().read("before"));
+    EXPECT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title}", "1 0 user-title"));
+}
+
+TEST(NoTerminal, UnknownTerminalTypeIsRefusedBeforeAnythingChanges) {
+    TmuxSession tm(80, 30, gameScript("TERM=no-such-terminal LC_ALL=C.UTF-8", "2> err"));
+    EXPECT_EQ(tm.waitForFile("status"), "1\n");
+    const auto err = tm.dir().read("err");
+    ASSERT_TRUE(err.has_value());
+    EXPECT_NE(err->find("no-such-terminal"), std::string::npos) << *err;
+    EXPECT_EQ(tm.dir().read("after"), tm.dir().read("before"));
+    EXPECT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title}", "1 0 user-title"));
+}
+
+}  // namespace
+}  // namespace gobbla_test

@@ -1,0 +1,116 @@
+// The real `gobbla` in a tmux pane on a private server: start it at a size
+// with a TERM, send keys and signals, read what the pane shows (characters
+// and colours), and what tmux says of the terminal (cursor, alternate
+// screen, title, keypad mode). Waits poll the screen with generous
+// timeouts, never fixed sleeps, so a slow machine only makes them slower.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gobbla_test {
+
+// One cell as tmux shows it: the character (UTF-8) and its colours as
+// terminal colour numbers (-1 for the terminal's default).
+struct PaneCell {
+    std::string ch = " ";
+    int fg = -1, bg = -1;
+    bool bold = false;
+};
+
+class PaneScreen {
+public:
+    PaneScreen(int cols, int rows, const std::string& captured);
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    const PaneCell& at(int col, int row) const;
+    // The characters of a row from col on, n cells.
+    std::string text(int col, int row, int n) const;
+    // Where text starts on the screen, searching row by row.
+    std::optional<std::pair<int, int>> find(const std::string& text) const;
+    std::string dump() const;  // for failure messages
+
+private:
+    int cols_, rows_;
+    std::vector<PaneCell> cells_;
+};
+
+// The console colour (0 to 15: bit 0 blue, bit 2 red, bit 3 bright) that a
+// cell's text shows, read back from the terminal's colours: bright either as
+// colours 8 to 15 or, on 8-colour terminals, as bold. -1 for the default.
+int consoleTextColour(const PaneCell& c);
+int consoleBackColour(const PaneCell& c);
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 if not exited normally
+    std::string out;
+};
+// Runs argv (no shell) and collects its standard output; detached, its
+// output goes nowhere instead.
+RunResult runProgram(const std::vector<std::string>& argv, bool detached = false);
+
+// A scratch folder, removed at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::optional<std::string> read(const std::string& name) const;
+    void write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string path_;
+};
+
+class TmuxSession {
+public:
+    // Starts a private tmux server with one cols by rows pane running the
+    // shell script text (run by /bin/sh).
+    TmuxSession(int cols, int rows, const std::string& script);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Runs tmux on this session's server with args; returns its output.
+    std::string tmux(const std::vector<std::string>& args) const;
+    PaneScreen capture() const;
+    void keys(const std::vector<std::string>& names) const;  // send-keys
+    void hexKeys(const std::vector<std::string>& bytes) const;  // send-keys -H
+    void resize(int cols, int rows);
+    std::string display(const std::string& format) const;
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    const ScratchDir& dir() const { return dir_; }
+
+    // Polls the pane until ready(screen) holds; false after the timeout.
+    bool waitFor(const std::function<bool(const PaneScreen&)>& ready,
+                 std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+    // Polls until the scratch file name exists; its content, or nothing.
+    std::optional<std::string> waitForFile(
+        const std::string& name, std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+    // Polls until display(format) gives want.
+    bool waitForDisplay(const std::string& format, const std::string& want,
+                        std::chrono::seconds timeout = std::chrono::seconds(30)) const;
+
+private:
+    ScratchDir dir_;
+    std::string socket_;
+    int cols_, rows_;
+};
+
+// The gobbla program under test.
+std::string gobblaPath();
+
+// A shell script for a pane: records the terminal settings before and
+// after, the program's pid (in "pid", the program itself by exec) and exit
+// status (in "status"), sets the pane title to "user-title" first, and then
+// idles so the pane stays for inspection. env is put before the program
+// ("TERM=xterm LC_ALL=C.UTF-8"); redirect after it ("> out").
+// The script runs in the session's scratch folder.
+std::string gameScript(const std::string& env, const std::string& redirect = "");
+
+}  // namespace gobbla_test
