@@ -70,6 +70,8 @@ constexpr nanoseconds leadTarget = milliseconds(60);
 // faster than real time (a file writer), so that its recording keeps the
 // pauses without growing without bound.
 constexpr nanoseconds longestRecordedPause = std::chrono::seconds(10);
+// A pause this close to the lead may already have let the device run dry.
+constexpr nanoseconds restartMargin = milliseconds(5);
 // Frames per write.
 constexpr std::size_t chunkFrames = 1024;
 // Underruns recovered within one tone before the device counts as failed.
@@ -99,6 +101,7 @@ public:
         }
         written_ = 0;
         anchored_ = false;
+        short_ = false;
         probed_ = false;
         instant_ = false;
         return true;
@@ -110,40 +113,51 @@ public:
     void send(unsigned long hz, unsigned long ms, time_point start, time_point deadline,
               bool continues, ToneClock& clock) {
         std::uint64_t silence = 0;
-        if (!continues) {
-            silence = lead_;
-            if (!instant_ && snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
-                // Ran dry in the pause, which the device has played as
-                // silence already: start again with just the lead.
-                if (!recover(-EPIPE)) return fail();
-            } else if (anchored_) {
-                const nanoseconds gap = start - streamEnd();
-                // A device playing in real time is still sounding the last
-                // lead of audio; only a recorder needs the whole pause.
-                const nanoseconds cap = instant_ ? longestRecordedPause : framesToTime(lead_);
-                silence = framesIn(std::clamp(gap, nanoseconds(0), cap));
-            }
-        }
-        const std::uint64_t frames = toneFrames(ms, rate_);
+        time_point anchor = start;
         if (!continues || !anchored_) {
-            anchorTime_ = start;
+            silence = lead_;
+            if (anchored_ && instant_) {
+                // A recorder gets the whole pause, so that it keeps the timing.
+                silence = framesIn(std::clamp(start - streamEnd(), nanoseconds(0), longestRecordedPause));
+            } else if (anchored_) {
+                const nanoseconds pause = std::max(start - streamEnd(), nanoseconds(0));
+                if (!short_ && pause + restartMargin < leadTime() &&
+                    snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+                    // Still sounding the last tone's tail: the pause goes on
+                    // after it.
+                    silence = framesIn(pause);
+                } else {
+                    // The tail has played out, or is about to: start the
+                    // stream afresh rather than write behind a device that
+                    // may have run dry.
+                    const time_point tailEnd = streamEnd() + leadTime();
+                    if (!short_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && clock.now() < tailEnd)
+                        clock.sleepUntil(tailEnd);
+                    snd_pcm_drop(pcm_);
+                    if (snd_pcm_prepare(pcm_) < 0) return fail();
+                    anchor = std::max(start, clock.now());
+                }
+            }
+            anchorTime_ = anchor;
             anchorFrame_ = written_ + silence;
             anchored_ = true;
+            short_ = false;
         }
+        const std::uint64_t frames = toneFrames(ms, rate_);
         written_ += silence + frames;
         pump(silence, hz, ms, frames, deadline, clock);
     }
 
-    // Waits while the device still sounds the last tone, at most its length
-    // of ms, then releases the device; anything queued after is dropped.
+    // Waits while the device still sounds the last tone, never longer than
+    // lastMs after that tone's end, then releases the device.
     void finish(unsigned long lastMs, ToneClock& clock) {
         if (!pcm_) return;
         snd_pcm_sframes_t delay = 0;
-        if (!instant_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING &&
-            snd_pcm_delay(pcm_, &delay) == 0 && delay > 0) {
-            const auto wait = std::min<nanoseconds>(framesToTime(static_cast<std::uint64_t>(delay)),
-                                                    milliseconds(lastMs));
-            clock.sleepUntil(clock.now() + wait);
+        if (!instant_ && anchored_ && snd_pcm_delay(pcm_, &delay) == 0 && delay > 0 &&
+            snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+            const time_point end = std::min(clock.now() + framesToTime(static_cast<std::uint64_t>(delay)),
+                                            streamEnd() + milliseconds(lastMs));
+            if (clock.now() < end) clock.sleepUntil(end);
         }
         release();
     }
@@ -242,14 +256,21 @@ private:
             if (n == 0 || n == -EAGAIN) {
                 // The device is full: wait for room, never past the deadline.
                 const auto left = std::chrono::duration_cast<milliseconds>(deadline - clock.now());
-                if (left < milliseconds(1)) return;
+                if (left < milliseconds(1)) {
+                    short_ = true;  // the rest is dropped
+                    return;
+                }
                 const int r = snd_pcm_wait(pcm_, static_cast<int>(std::min<milliseconds::rep>(left.count(), 20)));
-                if (r < 0 && r != -EINTR && (++recoveries > recoveriesPerTone || !recover(r))) return fail();
+                if (r < 0 && r != -EINTR) {
+                    if (++recoveries > recoveriesPerTone || !recover(r)) return fail();
+                    short_ = true;
+                }
                 continue;
             }
             // A signal (a resize, say) is no fault of the device.
             if (n == -EINTR) continue;
             if (++recoveries > recoveriesPerTone || !recover(static_cast<int>(n))) return fail();
+            short_ = true;  // restarted without its lead
         }
     }
 
@@ -287,6 +308,7 @@ private:
     nanoseconds framesToTime(std::uint64_t frames) const {
         return nanoseconds(static_cast<std::int64_t>(frames * 1000000000 / rate_));
     }
+    nanoseconds leadTime() const { return framesToTime(lead_); }
     // Where the audio written so far ends, by the clock.
     time_point streamEnd() const { return anchorTime_ + framesToTime(written_ - anchorFrame_); }
 
@@ -299,6 +321,8 @@ private:
     // Frames written since opening, and one frame's place on the clock.
     std::uint64_t written_ = 0;
     bool anchored_ = false;
+    // Less than the lead may be queued: the stream ran dry or lost frames.
+    bool short_ = false;
     time_point anchorTime_{};
     std::uint64_t anchorFrame_ = 0;
     std::vector<std::int16_t> chunk_;

@@ -235,6 +235,87 @@ TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
     EXPECT_NEAR(soxLength(wav), lastEnd, 0.002);
 }
 
+#ifdef PACED_PCM_PATH
+
+struct Card {
+    const char* what;
+    unsigned period, periods;  // frames at 48 kHz
+};
+
+// What a listener hears from a device that plays in real time: the tones
+// in their phrases without a gap, the pauses as long as the caller made
+// them, the last tone whole; the underruns in the pauses never reach the
+// player.
+TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
+    const Card cards[] = {
+        {"85 ms in four periods, as dmix", 1024, 4},
+        {"200 ms in periods of 10 ms", 480, 20},
+    };
+    int n = 0;
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.what);
+        const auto heard = scratchDir() / ("heard" + std::to_string(n) + ".wav");
+        const auto config = alsaConfig("paced" + std::to_string(n++) + ".conf",
+                                       "pcm_type.gobbla_paced { lib \"" PACED_PCM_PATH "\" }\n"
+                                       "pcm.!default { type gobbla_paced file \"" + heard.string() +
+                                           "\" period " + std::to_string(c.period) + " periods " +
+                                           std::to_string(c.periods) + " }\n");
+        // Two jingles, then one more tone and at once close, as at exit.
+        const auto o = run({TONE_JINGLE_PATH, "2", "last"}, {"ALSA_CONFIG_PATH=" + config.string()});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        std::printf("%s:\n", c.what);
+        const auto t = timings(o.out);
+        expectJingleTiming(t, 2);
+        // Closing lets the last tone finish, and waits for nothing more.
+        EXPECT_LE(t.closeMs, double(sound_test::toneMs) + 50.0);
+
+        const auto rec = sound_test::readWav(heard.string());
+        ASSERT_EQ(rec.rate, 48000u) << "nothing heard";
+        const double perMs = rec.rate / 1000.0;
+        // Not a millisecond of silence within a phrase.
+        auto phrases = sound_test::soundRuns(rec.samples, std::size_t(perMs));
+        ASSERT_EQ(phrases.size(), 2 * sound_test::phraseTones.size() + 1);
+        // The last tone is heard whole.
+        const auto last = phrases.back();
+        phrases.pop_back();
+        EXPECT_NEAR(double(last.end - last.begin) / perMs, double(sound_test::toneMs), 2.0);
+        EXPECT_TRUE(sound_test::joins(rec.samples, last, std::size_t(perMs)).empty());
+        std::size_t tone = 0;
+        for (std::size_t p = 0; p < phrases.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "phrase " << p);
+            const std::size_t inJingle = p % sound_test::phraseTones.size();
+            const auto joins = sound_test::joins(rec.samples, phrases[p], std::size_t(perMs));
+            ASSERT_EQ(joins.size() + 1, sound_test::phraseTones[inJingle]);
+            std::vector<std::size_t> bounds{phrases[p].begin};
+            bounds.insert(bounds.end(), joins.begin(), joins.end());
+            bounds.push_back(phrases[p].end);
+            for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
+                const double lengthS = double(bounds[k + 1] - bounds[k]) / rec.rate;
+                EXPECT_NEAR(lengthS * 1000.0, double(sound_test::toneMs), 2.0) << "tone " << k;
+                const double hz = double(sound_test::upwardCrossings(rec.samples, bounds[k], bounds[k + 1])) / lengthS;
+                const double want = double(sound_test::tune[tone % 33]);
+                EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
+            }
+            const double pauseMs = double((p + 1 < phrases.size() ? phrases[p + 1] : last).begin - phrases[p].end) / perMs;
+            EXPECT_GE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) - 1.0);
+            EXPECT_LE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) + slowMachineMs);
+        }
+        const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
+        EXPECT_GE(periodMs, double(sound_test::jingleMs) - 1.0);
+        EXPECT_LE(periodMs, double(sound_test::jingleMs) + slowMachineMs);
+
+        // The device ran dry only where the caller paused.
+        const std::string log = slurp(heard.string() + ".log");
+        std::size_t xruns = 0;
+        for (auto at = log.find(" xrun"); at != std::string::npos; at = log.find(" xrun", at + 1)) ++xruns;
+        EXPECT_LE(xruns, 2 * sound_test::phraseTones.size());
+        std::printf("heard: %.3f ms from start to start; %zu underruns\n", periodMs, xruns);
+    }
+}
+
+#endif  // PACED_PCM_PATH
+
 #endif  // GOBBLA_HAVE_ALSA
 
 struct Missing {

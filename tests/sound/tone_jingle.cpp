@@ -4,14 +4,16 @@
 //   tone HZ CALLED RETURNED   (both since the jingle's start)
 //   pause MS OVERSLEPT      (the caller's own sleep, late by OVERSLEPT)
 //   jingle LENGTH
+//   last HZ CALLED RETURNED  (with "last": one more tone, straight after)
 //   close LENGTH
-// Usage: tone_jingle [TIMES]
+// Usage: tone_jingle [TIMES [last]]
 #include "console/host/tone_player.h"
 #include "tests/sound/test_jingle.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -41,6 +43,12 @@ int main(int argc, char** argv) {
                 std::printf("pause %lu %lld\n", ms, micros(clock::now() - from - std::chrono::milliseconds(ms)));
             });
         std::printf("jingle %lld\n", micros(clock::now() - start));
+    }
+    if (argc > 2 && std::string_view(argv[2]) == "last") {
+        // Closing straight after a tone, as a game ending does.
+        const auto start = clock::now();
+        player.play(880, sound_test::toneMs);
+        std::printf("last 880 0 %lld\n", micros(clock::now() - start));
     }
     const auto from = clock::now();
     player.close();
