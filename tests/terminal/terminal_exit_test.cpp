@@ -16,7 +16,7 @@ namespace {
 
 const std::string kPrompt = "- Press Enter to start -";
 
-enum class During { title, jingle };
+enum class During { title, jingle, gameOver };
 
 struct ExitPath {
     const char* name;
@@ -27,6 +27,8 @@ struct ExitPath {
 };
 
 const ExitPath kExitPaths[] = {
+    // The way out a player takes: a key on the game-over screen.
+    {"game_over", During::gameOver, "Enter", 0, 0},
     {"ctrl_c", During::title, "C-c", 0, 128 + SIGINT},
     {"ctrl_c_during_jingle", During::jingle, "C-c", 0, 128 + SIGINT},
     {"ctrl_backslash", During::title, "C-\\", 0, 128 + SIGQUIT},
@@ -49,6 +51,16 @@ TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
         << tm.capture().dump();
     ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag}",
                                   "0 1 Gobbla by Quarzfeld 1"));
+    if (e.during == During::gameOver) {
+        // With no key the player heads left and waits there; the ghosts move
+        // the same way in every run and catch it three times in a few
+        // seconds of play.
+        tm.keys({"Enter"});
+        ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("Game Over!").has_value(); },
+                               std::chrono::seconds(180)))
+            << tm.capture().dump();
+        EXPECT_TRUE(tm.capture().find("Score: ").has_value());
+    }
     if (e.during == During::jingle) {
         tm.keys({"Enter"});
         ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("GET READY!").has_value(); }))
