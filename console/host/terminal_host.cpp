@@ -18,7 +18,6 @@
 #include <cwchar>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "console/host/cp437.h"
@@ -464,9 +463,11 @@ struct TerminalHost::Impl {
         };
         std::vector<Cell> want(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
                                Cell{' ', 0x00});
-        const int first = std::max(0, (rows - 2) / 2);
-        for (int i = 0; i < 2 && first + i < rows; ++i) {
-            const std::string& text = lines[i];
+        // With a single row, the sizes matter more than the plea.
+        const int shownLines = rows >= 2 ? 2 : 1;
+        const int first = (rows - shownLines) / 2;
+        for (int i = 0; i < shownLines; ++i) {
+            const std::string& text = lines[i + 2 - shownLines];
             const int n = std::min(static_cast<int>(text.size()), cols);
             const int left = (cols - n) / 2;
             for (int x = 0; x < n; ++x)

@@ -9,6 +9,7 @@
 // "GET READY!" at (10,17) in white, and the player at (15,21) in yellow.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 
 #include "tmux_session.h"
@@ -140,6 +141,56 @@ INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal, ::testing::ValuesIn(kTerminal
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string xterm() { return "TERM=xterm-256color LC_ALL=C.UTF-8"; }
+
+// Any key leaves the title screen; a key that never reached the game (an Esc
+// held back for a sequence that never comes, say) would leave it standing.
+struct TitleKey {
+    const char* name;
+    std::vector<std::string> hex;
+};
+
+void PrintTo(const TitleKey& k, std::ostream* os) { *os << k.name; }
+
+class AnyKey : public ::testing::TestWithParam<TitleKey> {};
+
+TEST_P(AnyKey, LeavesTheTitleScreen) {
+    TmuxSession tm(80, 40, gameScript(xterm()));
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return titleAt(s, centred(80, 40, kTitleW, kTitleH)); }));
+    tm.hexKeys(GetParam().hex);
+    EXPECT_TRUE(tm.waitFor([](const PaneScreen& s) { return playAt(s, centred(80, 40, kPlayW, kPlayH)); }))
+        << tm.capture().dump();
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), "130\n");
+}
+
+TEST(TerminalHost, ArrowOnTheTitleKeepsItsSecondByteThroughTheJingle) {
+    // The title screen takes the arrow's first byte (224); its code (77,
+    // right) waits through level setup and the jingle and steers the first
+    // tick, so the player goes right with no further key.
+    TmuxSession tm(80, 40, gameScript(xterm()));
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return titleAt(s, centred(80, 40, kTitleW, kTitleH)); }));
+    tm.keys({"Right"});
+    const Origin play = centred(80, 40, kPlayW, kPlayH);
+    ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) { return playAt(s, play); })) << tm.capture().dump();
+    EXPECT_TRUE(tm.waitFor([&](const PaneScreen& s) {
+        for (int x = play.x + 17; x <= play.x + 22; ++x)
+            if (s.at(x, play.y + 21).ch == "☺") return true;
+        return false;
+    })) << tm.capture().dump();
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), "130\n");
+}
+
+const TitleKey kTitleKeys[] = {
+    {"lone_esc", {"1b"}},
+    {"enter_as_lf", {"0a"}},
+    {"f1", {"1b", "4f", "50"}},
+    {"delete", {"1b", "5b", "33", "7e"}},
+    {"letter", {"71"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(TitleKeys, AnyKey, ::testing::ValuesIn(kTitleKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalHost, TooSmallShowsTheNoticeAndTheGameWaitsUntilItGrows) {
     TmuxSession tm(40, 20, gameScript(xterm()));
