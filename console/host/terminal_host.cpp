@@ -283,7 +283,7 @@ struct TerminalHost::Impl {
         gWakeWrite = pipeFds[1];
         installHandlers();
 
-        enter(true);
+        enter();
         titleDirty = !model.title().empty();
         return {};
     }
@@ -317,11 +317,12 @@ struct TerminalHost::Impl {
             }
     }
 
-    // Takes the terminal over: raw keys, alternate screen, keypad mode.
-    void enter(bool pushTitle) {
+    // Takes the terminal over: raw keys, alternate screen, keypad mode, and
+    // the user's title kept on the stack for leave() to bring back.
+    void enter() {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
         std::string s = caps.enterCa;
-        if (pushTitle && pushedTitle) s += "\033[22;0t";
+        if (pushedTitle) s += "\033[22;0t";
         s += caps.keypadOn;
         writeAll(STDOUT_FILENO, s.data(), s.size());
         gActive = 1;
@@ -406,7 +407,7 @@ struct TerminalHost::Impl {
         ::sigaction(SIGTSTP, &mine, nullptr);
         gContinued = 0;
         if (wasActive) {
-            enter(false);
+            enter();
             titleDirty = !model.title().empty();
             measure();
         }

@@ -246,12 +246,16 @@ TEST(TerminalHost, EveryResizeRepaintsCentred) {
     EXPECT_EQ(tm.waitForFile("status"), "130\n");
 }
 
-TEST(TerminalHost, CtrlZRestoresTheTerminalAndFgRepaints) {
+// xterm's entry keeps the title with the alternate screen; for the others
+// the host keeps it on the title stack itself.
+class CtrlZ : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CtrlZ, RestoresTheTerminalAndFgRepaints) {
     // A shell with job control, as a player has.
     TmuxSession tm(80, 32, "exec env PS1='$ ' bash --norc --noprofile -i\n");
     const std::string d = tm.dir().path();
-    tm.keys({"-l", "cd " + d + " && printf '\\033]2;user-title\\007' && stty -g > before && " + xterm() +
-                       " " + gobblaPath()});
+    tm.keys({"-l", "cd " + d + " && printf '\\033]2;user-title\\007' && stty -g > before && TERM=" +
+                       GetParam() + " LC_ALL=C.UTF-8 " + gobblaPath()});
     tm.keys({"Enter"});
     const Origin o = centred(80, 32, kTitleW, kTitleH);
     ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) { return titleAt(s, o); })) << tm.capture().dump();
@@ -284,7 +288,16 @@ TEST(TerminalHost, CtrlZRestoresTheTerminalAndFgRepaints) {
     tm.keys({"Enter"});
     EXPECT_EQ(tm.waitForFile("status"), "130\n");
     EXPECT_EQ(tm.dir().read("after"), tm.dir().read("before"));
+    EXPECT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title}", "1 0 user-title"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CtrlZ, ::testing::Values("xterm-256color", "tmux-256color"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (ch == '-') ch = '_';
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace gobbla_test
