@@ -58,7 +58,7 @@ const Command kCommands[] = {
 int system(const char* command) {
     if (!command) return 1;
     std::cout.flush();
-    host::Host& h = host::current();
+    host::Host& h = consoleHost();
     h.present();
     for (const Command& c : kCommands) {
         if (std::strcmp(command, c.text) == 0) {

@@ -18,7 +18,7 @@ host::ConsoleModel& device(HANDLE h) { return *h; }
 
 std::int16_t cut16(int v) { return static_cast<std::int16_t>(v); }
 
-HWND GetConsoleWindow() { return &host::current().screen(); }
+HWND GetConsoleWindow() { return &consoleHost().screen(); }
 
 bool SetConsoleDisplayMode(HANDLE console, unsigned long mode, COORD* size) {
     if (!console || !console->setDisplayMode(static_cast<int>(mode))) return false;
@@ -180,7 +180,7 @@ std::string Console::getTitle() const {
 
 void Console::setTitle(const std::string& title) {
     wndHandle->setTitle(title.substr(0, title.find('\0')));
-    host::current().titleChanged();
+    consoleHost().titleChanged();
 }
 
 CONSOLE_CURSOR_INFO Console::getCCI() const {
@@ -206,6 +206,8 @@ void Console::zeroWndSize() {
     device(outHandle).setWindow(host::Rect{1, 1, 1, 1});
     device(outHandle).setBufferSize(1, 1);
 }
+
+host::Host& consoleHost() { return host::current(); }
 
 Console* con = (installOutputStream(), Console::getInstance());
 

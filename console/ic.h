@@ -9,7 +9,10 @@
 
 namespace ic {
 
-namespace host { class ConsoleModel; }
+namespace host {
+class ConsoleModel;
+class Host;
+}  // namespace host
 
 // Text colours, valued as console colour codes: bit 0 blue, bit 1 green,
 // bit 2 red, bit 3 bright.
@@ -124,6 +127,11 @@ private:
 
 // The instance, set during static initialisation.
 extern Console* con;
+
+// The host every console-layer service acts on. Defined beside ic::con, so
+// that a program using any service also gets the console object made
+// before its entry point.
+host::Host& consoleHost();
 
 namespace shorties {
 inline void gotoxy(int x, int y) { con->setCurPos(x, y); }

@@ -5,6 +5,7 @@
 #include <streambuf>
 
 #include "console/host/host.h"
+#include "console/ic.h"
 
 namespace ic {
 namespace {
@@ -25,7 +26,7 @@ protected:
 
 private:
     static void put(unsigned char c) {
-        host::Host& h = host::current();
+        host::Host& h = consoleHost();
         if (h.screen().write(c)) h.bell();
     }
 };

@@ -11,7 +11,7 @@ namespace {
 // Whatever the game wrote is on the device before it waits or pauses.
 host::Host& presented() {
     std::cout.flush();
-    host::Host& h = host::current();
+    host::Host& h = consoleHost();
     h.present();
     return h;
 }
@@ -20,7 +20,7 @@ std::uint32_t randState = 1;
 
 }  // namespace
 
-int _kbhit() { return host::current().keyWaiting() ? 1 : 0; }
+int _kbhit() { return consoleHost().keyWaiting() ? 1 : 0; }
 
 int _getch() { return presented().readKey(host::KeyRead::getch); }
 
@@ -47,7 +47,7 @@ int rand() {
 void resetRand() { randState = 1; }
 
 HANDLE GetStdHandle(int which) {
-    return which == STD_OUTPUT_HANDLE ? &host::current().screen() : nullptr;
+    return which == STD_OUTPUT_HANDLE ? &consoleHost().screen() : nullptr;
 }
 
 bool SetConsoleCursorInfo(HANDLE console, const CONSOLE_CURSOR_INFO* info) {

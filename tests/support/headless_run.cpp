@@ -1,6 +1,7 @@
 #include "tests/support/headless_run.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,10 @@ Run runHeadless(const std::string& script, const std::vector<std::string>& args)
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (i < 0 || o < 0 || e < 0) _exit(127);
+        // A run that never ends must not fill the disk: past 256 MiB of
+        // records the runner is stopped (SIGXFSZ) and the test fails.
+        const rlimit most{256u << 20, 256u << 20};
+        setrlimit(RLIMIT_FSIZE, &most);
         dup2(i, 0);
         dup2(o, 1);
         dup2(e, 2);
@@ -168,8 +173,10 @@ Run runHeadless(const std::string& script, const std::vector<std::string>& args)
         _exit(127);
     }
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+    }
     run.out = readFile(out);
     run.err = readFile(err);
     std::remove(in.c_str());
