@@ -1,0 +1,103 @@
+// What one tick costs beyond its 150 ms pause, and what the console layer
+// costs per character and per recorded frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <streambuf>
+#include <string_view>
+
+#include "console/host/headless_host.h"
+#include "game/gobbla.h"
+
+namespace {
+
+void setUpLevel() {
+    auto& host = ic::host::headless();
+    host.reset();
+    host.setFrames(ic::host::Frames::none);
+    host.setSink([](std::string_view) {});
+    ic::platform::system("CLS");
+    game::level();
+    for (int i = 1; i < game::kDotKeys; ++i) game::punktefeld[i] = 1;
+    game::xp = 15;
+    game::yp = 21;
+    game::links = 1;
+    game::ghost1();
+    game::ghost2();
+    game::ghost3();
+    game::ghost4();
+}
+
+// The tick without its pause: the player's step, four ghosts, the meeting
+// test and the score.
+void BM_TickWork(benchmark::State& state) {
+    setUpLevel();
+    for (auto _ : state) {
+        if (game::links) game::steuerunglinks(game::xp, game::yp, 5, 0);
+        else game::steuerungrechts(game::xp, game::yp, 5, 0);
+        if (game::block == 0) {  // turn round at a wall
+            game::links = !game::links;
+        }
+        game::ghost1ai();
+        game::ghost2ai();
+        game::ghost3ai();
+        game::ghost4ai();
+        game::ghostcheck();
+        game::score();
+        benchmark::DoNotOptimize(game::xg1);
+    }
+}
+BENCHMARK(BM_TickWork);
+
+void BM_MazePicture(benchmark::State& state) {
+    setUpLevel();
+    for (auto _ : state) {
+        ic::platform::system("CLS");
+        game::level();
+    }
+}
+BENCHMARK(BM_MazePicture);
+
+void BM_FrameRecord(benchmark::State& state) {
+    setUpLevel();
+    auto& host = ic::host::headless();
+    host.setFrames(ic::host::Frames::all);
+    std::size_t bytes = 0;
+    host.setSink([&](std::string_view s) { bytes += s.size(); });
+    for (auto _ : state) host.frame("sleep:150");
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_FrameRecord);
+
+}  // namespace
+
+namespace {
+
+// std::cout carries the game's characters into the console, so results go
+// to the real standard output through a stream of their own.
+class StdoutBuf final : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) std::fputc(c, stdout);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), stdout));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    StdoutBuf buf;
+    std::ostream out(&buf);
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&out);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
