@@ -240,7 +240,13 @@ TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
 struct Card {
     const char* what;
     unsigned period, periods;  // frames at 48 kHz
+    unsigned channels = 1;
 };
+
+fs::path pacedConfig(const std::string& name, const fs::path& heard, const std::string& settings) {
+    return alsaConfig(name, "pcm_type.gobbla_paced { lib \"" PACED_PCM_PATH "\" }\n"
+                            "pcm.!default { type gobbla_paced file \"" + heard.string() + "\" " + settings + " }\n");
+}
 
 // What a listener hears from a device that plays in real time: the tones
 // in their phrases without a gap, the pauses as long as the caller made
@@ -250,16 +256,15 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
     const Card cards[] = {
         {"85 ms in four periods, as dmix", 1024, 4},
         {"200 ms in periods of 10 ms", 480, 20},
+        {"stereo", 1024, 4, 2},
     };
     int n = 0;
     for (const auto& c : cards) {
         SCOPED_TRACE(c.what);
         const auto heard = scratchDir() / ("heard" + std::to_string(n) + ".wav");
-        const auto config = alsaConfig("paced" + std::to_string(n++) + ".conf",
-                                       "pcm_type.gobbla_paced { lib \"" PACED_PCM_PATH "\" }\n"
-                                       "pcm.!default { type gobbla_paced file \"" + heard.string() +
-                                           "\" period " + std::to_string(c.period) + " periods " +
-                                           std::to_string(c.periods) + " }\n");
+        const auto config = pacedConfig("paced" + std::to_string(n++) + ".conf", heard,
+                                        "period " + std::to_string(c.period) + " periods " +
+                                            std::to_string(c.periods) + " channels " + std::to_string(c.channels));
         // Two jingles, then one more tone and at once close, as at exit.
         const auto o = run({TONE_JINGLE_PATH, "2", "last"}, {"ALSA_CONFIG_PATH=" + config.string()});
         ASSERT_EQ(o.status, 0) << o.err;
@@ -310,7 +315,56 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
         std::size_t xruns = 0;
         for (auto at = log.find(" xrun"); at != std::string::npos; at = log.find(" xrun", at + 1)) ++xruns;
         EXPECT_LE(xruns, 2 * sound_test::phraseTones.size());
+        // Every channel sounds the tone.
+        EXPECT_EQ(log.find("mismatch"), std::string::npos);
         std::printf("heard: %.3f ms from start to start; %zu underruns\n", periodMs, xruns);
+    }
+}
+
+struct Trouble {
+    const char* what;
+    std::string settings;
+    int jingles;
+    double soundEndsBeforeS;  // 0: nothing is heard at all
+    std::size_t openings;
+};
+
+TEST(Jingle, OnADeviceBusyOrGoneMidGameItKeepsItsLengthAndPrintsNothing) {
+    const Trouble cases[] = {
+        {"busy", "period 1024 periods 4 busy 1", 1, 0.0, 0},
+        // Two tones' worth of frames: gone within the first phrase, which
+        // ends 4 * 125 ms after the start.
+        {"unplugged in the first phrase", "period 1024 periods 4 fail_after 12000", 1, 0.6, 1},
+        // Ten seconds on, the player tries the device again: the third
+        // jingle opens it anew (and it goes away again). The recording is
+        // the second opening's, from the third jingle on.
+        {"unplugged, back for the third jingle", "period 1024 periods 4 fail_after 12000", 3, 0.6, 2},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto heard = scratchDir() / ("trouble" + std::to_string(n) + ".wav");
+        const auto config = pacedConfig("trouble" + std::to_string(n++) + ".conf", heard, c.settings);
+        const auto o = run({TONE_JINGLE_PATH, std::to_string(c.jingles)}, {"ALSA_CONFIG_PATH=" + config.string()});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        std::printf("%s:\n", c.what);
+        expectJingleTiming(timings(o.out), std::size_t(c.jingles));
+
+        const std::string log = slurp(heard.string() + ".log");
+        std::size_t openings = 0;
+        for (auto at = log.find("opened"); at != std::string::npos; at = log.find("opened", at + 1)) ++openings;
+        EXPECT_EQ(openings, c.openings);
+        const auto rec = sound_test::readWav(heard.string());
+        if (c.soundEndsBeforeS == 0.0) {
+            EXPECT_EQ(rec.rate, 0u) << "a busy device played";
+            continue;
+        }
+        // Sound up to the failure, silence after.
+        ASSERT_EQ(rec.rate, 48000u);
+        const auto runs = sound_test::soundRuns(rec.samples, 480);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_LT(double(runs.back().end) / rec.rate, c.soundEndsBeforeS);
     }
 }
 

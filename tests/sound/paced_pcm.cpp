@@ -3,13 +3,17 @@
 // clock runs, stops on an underrun (the writer must recover), and at close
 // writes what a listener would have heard, on the clock, as a WAV file:
 // each run of playing at its place in time, silence where it was not
-// playing. A log beside it ("FILE.log") has a line per run:
+// playing. A log beside it ("FILE.log") gets, at each close, a line
+// "opened" and a line per run:
 //   run START_US FRAMES HOW      (HOW: xrun, stopped, prepared or closed)
 //
 // Configuration:
 //   pcm_type.gobbla_paced { lib "/path/to/libgobbla_paced_pcm.so" }
 //   pcm.!default { type gobbla_paced file "/path/heard.wav" period 1024 periods 4 }
-// Mono, 16 bits, 48000 Hz; period in frames.
+// 16 bits, 48000 Hz; period in frames. Optional: "channels N" (1 by
+// default; channels that differ from the first are logged as "mismatch"),
+// "busy 1" (refuses to open, as a card another program holds), "fail_after
+// N" (after N frames every write fails, as a card unplugged).
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 
@@ -37,6 +41,9 @@ struct Paced {
     snd_pcm_uframes_t period = 1024;
     unsigned periods = 4;
     snd_pcm_uframes_t buffer = 4096;
+    unsigned channels = 1;
+    long failAfter = -1;
+    std::uint64_t taken = 0;
 
     steady::time_point opened = steady::now();
     std::vector<std::int16_t> heard;  // the listener's timeline since opening
@@ -68,7 +75,8 @@ struct Paced {
     }
 
     void writeFiles() {
-        if (std::FILE* f = std::fopen((file + ".log").c_str(), "w")) {
+        if (std::FILE* f = std::fopen((file + ".log").c_str(), "a")) {
+            std::fputs("opened\n", f);
             std::fputs(log.c_str(), f);
             std::fclose(f);
         }
@@ -133,12 +141,21 @@ snd_pcm_sframes_t onPointer(snd_pcm_ioplug_t* io) {
 snd_pcm_sframes_t onTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
                              snd_pcm_uframes_t size) {
     Paced* p = self(io);
-    const auto* base = static_cast<const unsigned char*>(areas[0].addr) + areas[0].first / 8;
+    if (p->failAfter >= 0 && p->taken >= std::uint64_t(p->failAfter)) return -ENODEV;
+    bool mismatch = false;
     for (snd_pcm_uframes_t i = 0; i < size; ++i) {
-        std::int16_t s;
-        std::memcpy(&s, base + (offset + i) * areas[0].step / 8, 2);
-        p->run.push_back(s);
+        std::int16_t first = 0;
+        for (unsigned c = 0; c < p->channels; ++c) {
+            const auto* base = static_cast<const unsigned char*>(areas[c].addr);
+            std::int16_t s;
+            std::memcpy(&s, base + (areas[c].first + (offset + i) * areas[c].step) / 8, 2);
+            if (c == 0) first = s;
+            else mismatch = mismatch || s != first;
+        }
+        p->run.push_back(first);
     }
+    if (mismatch) p->log += "mismatch\n";
+    p->taken += size;
     return snd_pcm_sframes_t(size);
 }
 
@@ -200,6 +217,12 @@ SND_PCM_PLUGIN_DEFINE_FUNC(gobbla_paced) {
         if (std::strcmp(id, "file") == 0 && snd_config_get_string(n, &s) == 0) p->file = s;
         else if (std::strcmp(id, "period") == 0 && snd_config_get_integer(n, &v) == 0) p->period = snd_pcm_uframes_t(v);
         else if (std::strcmp(id, "periods") == 0 && snd_config_get_integer(n, &v) == 0) p->periods = unsigned(v);
+        else if (std::strcmp(id, "channels") == 0 && snd_config_get_integer(n, &v) == 0) p->channels = unsigned(v);
+        else if (std::strcmp(id, "fail_after") == 0 && snd_config_get_integer(n, &v) == 0) p->failAfter = v;
+        else if (std::strcmp(id, "busy") == 0 && snd_config_get_integer(n, &v) == 0 && v) {
+            delete p;
+            return -EBUSY;
+        }
     }
     p->buffer = p->period * p->periods;
 
@@ -225,10 +248,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC(gobbla_paced) {
     }
     const unsigned access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
     const unsigned formats[] = {SND_PCM_FORMAT_S16_LE};
-    const unsigned bytes = unsigned(p->period * 2);
+    const unsigned bytes = unsigned(p->period * 2 * p->channels);
     if ((err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
         (err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats)) < 0 ||
-        (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 1)) < 0 ||
+        (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_CHANNELS, p->channels, p->channels)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_RATE, rate, rate)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, bytes, bytes)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_PERIODS, p->periods, p->periods)) < 0) {
