@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/screen_pictures.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -28,35 +29,7 @@ const char* const kRoute =
     "MMMMMMMMKMMKMMPHMKPPHPKKKPHPPHPKKKMMMMKMMKMMKMMKMMKMMKMMKMMKMMKMMKMMHHPH"
     "KKKKKHHKK";
 
-// The kill screen's picture rows 1 to 26, as the rules give them.
-const char* const kKillRows[] = {
-    " █████████████QO H  JN  1   1",
-    " █............   *G FL .P  F ",
-    " █.████.█████.   _H GM .Q  * ",
-    " █O████.█████.     FNJ.G3=(  ",
-    " █.████.█████.     GOK.H5=(  ",
-    " █............    _P GPK )   ",
-    " █.████.██.███   50Q HQL  [  ",
-    " █.████.██.███   -H FGL    00",
-    " █......██....   -I GHM    11",
-    " ██████.█████    -PP**M      ",
-    "      █.██       -QQ  N      ",
-    "      █.██ ███       0N0(    ",
-    " ██████.██ █         10)     ",
-    "       .   █      PP 0       ",
-    " ██████.██ █      QQ 1_0     ",
-    "      █.██ ███   B P P02     ",
-    "      █.██         1(GO      ",
-    " ██████.██ ███     2K H 1    ",
-    " █............   J N 0 H     ",
-    " █.████.█████.   FB        B ",
-    " █O..██.......   GC        C ",
-    " ███.██.██.███   NNN 05)/(/% ",
-    " █......██....   COQ Q13     ",
-    " █.███████████   N M *P3(    ",
-    " █............   B LG1()    /",
-    " █████████████   000 17/(%(  ",
-};
+using gametest::kKillRows;
 
 std::string script() {
     // All bytes wait from the start and are read one per tick; the title

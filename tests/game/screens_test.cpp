@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/game/game_fixture.h"
+#include "tests/game/screen_pictures.h"
 
 namespace {
 
@@ -23,34 +24,7 @@ protected:
     }
 };
 
-const char* const kKillRows[] = {
-    " █████████████QO H  JN  1   1",
-    " █............   *G FL .P  F ",
-    " █.████.█████.   _H GM .Q  * ",
-    " █O████.█████.     FNJ.G3=(  ",
-    " █.████.█████.     GOK.H5=(  ",
-    " █............    _P GPK )   ",
-    " █.████.██.███   50Q HQL  [  ",
-    " █.████.██.███   -H FGL    00",
-    " █......██....   -I GHM    11",
-    " ██████.█████    -PP**M      ",
-    "      █.██       -QQ  N      ",
-    "      █.██ ███       0N0(    ",
-    " ██████.██ █         10)     ",
-    "       .   █      PP 0       ",
-    " ██████.██ █      QQ 1_0     ",
-    "      █.██ ███   B P P02     ",
-    "      █.██         1(GO      ",
-    " ██████.██ ███     2K H 1    ",
-    " █............   J N 0 H     ",
-    " █.████.█████.   FB        B ",
-    " █O..██.......   GC        C ",
-    " ███.██.██.███   NNN 05)/(/% ",
-    " █......██....   COQ Q13     ",
-    " █.███████████   N M *P3(    ",
-    " █............   B LG1()    /",
-    " █████████████   000 17/(%(  ",
-};
+using gametest::kKillRows;
 
 // Field of each block letter: first and last column.
 struct Field { int from, to; };
