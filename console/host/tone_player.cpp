@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -72,12 +71,16 @@ constexpr nanoseconds leadTarget = milliseconds(60);
 constexpr nanoseconds longestRecordedPause = std::chrono::seconds(10);
 // A pause this close to the lead may already have let the device run dry.
 constexpr nanoseconds restartMargin = milliseconds(5);
+// How far ahead of the clock a device that takes samples faster than real
+// time is written: a long tone goes to it a piece at a time.
+constexpr nanoseconds aheadOfInstant = std::chrono::seconds(1);
 // Frames per write.
 constexpr std::size_t chunkFrames = 1024;
 // Underruns recovered within one tone before the device counts as failed.
 constexpr int recoveriesPerTone = 4;
 
-// One playback stream, mono 16-bit, kept open between tones. The samples
+// One playback stream, 16-bit, the tone in every channel, kept open between
+// tones. The samples
 // written form a timeline: each tone is preceded by the silence of the
 // pause before it, so the device hears the tones spaced as the clock
 // spaced the calls.
@@ -145,7 +148,7 @@ public:
         }
         const std::uint64_t frames = toneFrames(ms, rate_);
         written_ += silence + frames;
-        pump(silence, hz, ms, frames, deadline, clock);
+        pump(silence, hz, ms, frames, start, deadline, clock);
     }
 
     // Waits while the device still sounds the last tone, never longer than
@@ -218,16 +221,21 @@ private:
         return true;
     }
 
-    // Feeds silence frames of silence, then the tone, until all is written
-    // or the deadline comes.
+    // Feeds silence frames of silence, then the tone (which starts at
+    // toneStart by the clock), until all is written or the deadline comes.
     void pump(std::uint64_t silence, unsigned long hz, unsigned long ms, std::uint64_t toneTotal,
-              time_point deadline, ToneClock& clock) {
+              time_point toneStart, time_point deadline, ToneClock& clock) {
         std::uint64_t tonePos = 0;
         std::size_t off = 0;
         std::size_t len = 0;
         int recoveries = 0;
         for (;;) {
             if (off == len) {
+                if (instant_ && tonePos > 0) {
+                    // Nothing plays it out in real time: keep to the clock.
+                    const time_point due = std::min(toneStart + framesToTime(tonePos) - aheadOfInstant, deadline);
+                    if (clock.now() < due) clock.sleepUntil(due);
+                }
                 off = 0;
                 len = 0;
                 if (silence > 0) {
@@ -354,6 +362,8 @@ struct TonePlayer::Impl {
         const bool continues = hasLast && now >= lastReturn && now - lastReturn < continueSlack &&
                                lastReturn - lastEnd < catchUpAtMost;
         const time_point start = continues ? lastEnd : now;
+        // Beep's duration is 32 bits; longer could overflow the clock.
+        ms = std::min(ms, 0xFFFFFFFFul);
         const time_point deadline = start + milliseconds(ms);
 #if GOBBLA_HAVE_ALSA
         if (!stream.isOpen() && !continues && (!tried || now - failedAt >= retryAfter)) {

@@ -249,6 +249,22 @@ TEST(TonePlayer, ALateCallLeavesItsLatenessAsSilence) {
     }
 }
 
+TEST(TonePlayer, ALongToneIsRecordedWholeAndInTime) {
+    const auto file = scratch("long.wav");
+    FakeClock clock;
+    const auto from = clock.now();
+    {
+        TonePlayer player(recorder(file), &clock);
+        player.play(659, 20000);
+        EXPECT_EQ(clock.since(from), 20s);
+    }
+    const auto rec = sound_test::readWav(file.string());
+    ASSERT_GT(rec.rate, 0u);
+    const auto want = ic::host::toneSamples(659, 20000, rec.rate);
+    ASSERT_GE(rec.samples.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), rec.samples.end() - long(want.size())));
+}
+
 TEST(TonePlayer, PlayingAfterCloseOpensTheDeviceAgain) {
     const auto file = scratch("reopen.wav");
     FakeClock clock;
