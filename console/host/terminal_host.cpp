@@ -139,31 +139,32 @@ bool takesTitles(std::string_view term) {
 // ---- Glyphs ------------------------------------------------------------------
 
 // Where the locale cannot show the code page 437 picture: line drawing from
-// the terminal's alternate set, letters for the rest. Indexed from 0xB3 (box
-// drawing, as VT100 line-drawing letters) and from 0x80 (ASCII look-alikes).
+// the terminal's alternate set, ASCII look-alikes for the rest. The tables
+// start at 0xB3 (box drawing, as VT100 line-drawing letters), at 0x80
+// (accented letters) and at 0xE0 (Greek letters and signs).
 constexpr char kBoxAsAcs[] = "xuuukkuxkjjjk" "mvwtqnttmlvwtqnv" "vwwmmllnnjl";
-constexpr char kHighAsAscii[] =
-    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--24!<>"  // 0x80-0xAF
-    "###" "xxxxxxxxxxxxx" "xxxxxxxxxxxxxxxx" "xxxxxxxxxxx"     // 0xB0-0xDA (unused)
-    "#####"                                                   // 0xDB-0xDF blocks
-    "aBGpSsutFTOd8fen" "=+><()/~o..vn2# ";                   // 0xE0-0xFF
+constexpr char kLettersAsAscii[] = "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--24!<>";
+constexpr char kSymbolsAsAscii[] = "aBGpSsutFTOd8fen" "=+><()/~o..vn2# ";  // from 0xE0
 
 std::string standIn(unsigned char b, const Caps& caps) {
     if (b >= 0x20 && b < 0x7F) return std::string(1, static_cast<char>(b));
+    // acsc pairs each VT100 letter with what the terminal wants sent for it.
     auto acs = [&](char letter, char plain) {
-        const std::size_t at = caps.acsChars.find(letter);
-        if (!caps.acsOn.empty() && at != std::string::npos && at % 2 == 0 &&
-            at + 1 < caps.acsChars.size())
-            return caps.acsOn + caps.acsChars[at + 1] + caps.acsOff;
+        if (!caps.acsOn.empty())
+            for (std::size_t i = 0; i + 1 < caps.acsChars.size(); i += 2)
+                if (caps.acsChars[i] == letter) return caps.acsOn + caps.acsChars[i + 1] + caps.acsOff;
         return std::string(1, plain);
     };
     if (b >= 0xB3 && b <= 0xDA) {
         const char letter = kBoxAsAcs[b - 0xB3];
         return acs(letter, letter == 'x' ? '|' : letter == 'q' ? '-' : '+');
     }
-    if (b >= 0xDB && b <= 0xDF) return acs('0', '#');        // blocks
+    // The solid block is no VT100 line-drawing character: terminals that
+    // claim it in their alternate set do not all draw it, so walls are '#'.
+    if (b >= 0xDB && b <= 0xDF) return "#";
     if (b >= 0xB0 && b <= 0xB2) return acs('a', '#');        // shades
-    if (b >= 0x80) return std::string(1, kHighAsAscii[b - 0x80]);
+    if (b >= 0xE0) return std::string(1, kSymbolsAsAscii[b - 0xE0]);
+    if (b >= 0x80) return std::string(1, kLettersAsAscii[b - 0x80]);  // to 0xAF
     switch (b) {
     case 0x01: return "@";  // the smileys: letters that read as faces
     case 0x02: return "G";

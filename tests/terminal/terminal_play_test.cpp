@@ -54,6 +54,7 @@ const Terminal kTerminals[] = {
     {"linux_console", "linux", "C.UTF-8", 80, 40, false, false, "█", "☺", false},
     // No UTF-8 locale: stand-ins instead of garbage.
     {"ascii_locale", "xterm-256color", "C", 80, 40, true, true, "#", "@", false},
+    {"ascii_locale_linux", "linux", "C", 80, 40, false, false, "#", "@", true},
 };
 
 void PrintTo(const Terminal& t, std::ostream* os) {
@@ -64,7 +65,9 @@ class EveryTerminal : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
     const Terminal& t = GetParam();
-    TmuxSession tm(t.cols, t.rows, gameScript(std::string("TERM=") + t.term + " LC_ALL=" + t.locale));
+    // Standard error to a file: nothing but the game may reach the screen.
+    TmuxSession tm(t.cols, t.rows,
+                   gameScript(std::string("TERM=") + t.term + " LC_ALL=" + t.locale, "2> err"));
 
     const Origin title = centred(t.cols, t.rows, kTitleW, kTitleH);
     ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) { return titleAt(s, title); }))
@@ -135,6 +138,7 @@ TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
     EXPECT_EQ(*status, "130\n");
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
     EXPECT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title}", "1 0 user-title"));
+    EXPECT_EQ(tm.dir().read("err"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal, ::testing::ValuesIn(kTerminals),
