@@ -146,6 +146,39 @@ INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal, ::testing::ValuesIn(kTerminal
 
 std::string xterm() { return "TERM=xterm-256color LC_ALL=C.UTF-8"; }
 
+// What the host sends: only the cells that changed. A full repaint of a
+// 200 by 60 terminal is at least 12000 bytes; a tick of play changes a few
+// cells (the player, four ghosts, the score), and a screen that waits for a
+// key changes none.
+TEST(TerminalHost, SendsOnlyWhatChanged) {
+    TmuxSession tm(200, 60, gameScript(xterm()));
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return titleAt(s, centred(200, 60, kTitleW, kTitleH)); }));
+    const std::string stream = tm.dir().file("stream");
+    tm.tmux({"pipe-pane", "-O", "cat >> '" + stream + "'"});
+    auto sent = [&] { return tm.dir().read("stream").value_or("").size(); };
+
+    // The title waits for a key: nothing to send.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(sent(), 0u);
+
+    tm.keys({"Enter"});
+    const Origin play = centred(200, 60, kPlayW, kPlayH);
+    ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) {
+        return playAt(s, play) && s.text(play.x + 10, play.y + 17, 10) == kBlanks10;
+    })) << tm.capture().dump();
+    const std::size_t before = sent();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::size_t during = sent() - before;
+    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start).count() / 150 + 1;
+    EXPECT_GT(during, 0u);  // the ghosts move
+    EXPECT_LT(during, static_cast<std::size_t>(ticks) * 400u) << during << " bytes in " << ticks << " ticks";
+    EXPECT_LT(during, 12000u);
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), "130\n");
+}
+
 // Any key leaves the title screen; a key that never reached the game (an Esc
 // held back for a sequence that never comes, say) would leave it standing.
 struct TitleKey {
