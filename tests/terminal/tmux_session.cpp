@@ -205,7 +205,11 @@ TmuxSession::TmuxSession(int cols, int rows, const std::string& script)
     : cols_(cols), rows_(rows) {
     static std::atomic<int> counter{0};
     socket_ = "gobbla-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    dir_.write("script.sh", script);
+    // Should the test itself be killed before its destructor runs, the
+    // server ends by itself, and the game with it (its terminal hangs up).
+    const std::string watchdog =
+        "(sleep 600; tmux -L '" + socket_ + "' kill-server) >/dev/null 2>&1 &\n";
+    dir_.write("script.sh", watchdog + script);
     runProgram({"env", "-u", "TMUX", "tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d",
                 "-x", std::to_string(cols), "-y", std::to_string(rows), "sh " + dir_.file("script.sh")},
                true);
@@ -292,7 +296,7 @@ std::string gameScript(const std::string& env, const std::string& redirect) {
     s += "sh -c 'echo $$ > pid.part; mv pid.part pid; exec env " + env + " " + gobblaPath() + " " + redirect + "'\n";
     s += "s=$?; stty -g > after\n";
     s += "echo $s > status.part; mv status.part status\n";
-    s += "exec sleep 100000\n";
+    s += "exec sleep 1000\n";
     return s;
 }
 
