@@ -1,6 +1,7 @@
 // The jingle through the same player the game uses, on the default device
 // as an ALSA configuration names it (ALSA_CONFIG_PATH), in a process of its
-// own: recorded to a file and measured with sox, or with no device at all.
+// own: recorded to a file and measured with sox; heard from a test device
+// that plays in real time, busy or unplugged; or with no device at all.
 #include "tests/sound/recording.h"
 #include "tests/sound/test_jingle.h"
 
