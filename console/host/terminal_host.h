@@ -10,6 +10,17 @@
 // then raised again, so that the caller sees the usual status), and a crash,
 // as far as a signal handler safely can. Signal handlers only set flags and
 // write to a pipe; the work happens in the host's own waits.
+//
+// What it asks of the terminal comes from terminfo (ncursesw's), by TERM:
+// - colours: 16 or more, the console's 16 on the terminal's own palette;
+//   8, bright text drawn bold; fewer, bold alone;
+// - the alternate screen where the entry has one; elsewhere (the Linux
+//   console) the screen is cleared when the game ends;
+// - the title for the xterm-like families (xterm, screen, tmux, rxvt...),
+//   the user's own kept on the terminal's title stack; none elsewhere;
+// - glyphs in UTF-8 when the locale's character set is UTF-8 and each glyph
+//   is one cell wide; otherwise line drawing from the alternate character
+//   set and ASCII stand-ins ('#' for blocks, '@' and 'G' for the smileys).
 #pragma once
 
 #include <memory>
