@@ -321,7 +321,9 @@ struct TerminalHost::Impl {
     // Takes the terminal over: raw keys, alternate screen, keypad mode, and
     // the user's title kept on the stack for leave() to bring back.
     void enter() {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+        // Keys typed ahead are kept for the game; leave() drops the game's
+        // unread ones instead, so that they do not spill into the shell.
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
         std::string s = caps.enterCa;
         if (pushedTitle) s += "\033[22;0t";
         s += caps.keypadOn;
@@ -375,7 +377,7 @@ struct TerminalHost::Impl {
             // its own modes meanwhile.
             gContinued = 0;
             if (gActive) {
-                ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+                ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
                 writeAll(STDOUT_FILENO, caps.keypadOn.data(), caps.keypadOn.size());
                 forgetScreen();
             }
