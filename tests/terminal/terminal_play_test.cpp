@@ -316,8 +316,22 @@ TEST_P(CtrlZ, RestoresTheTerminalAndFgRepaints) {
 
     // And the game still takes keys.
     tm.keys({"Enter"});
-    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return playAt(s, centred(80, 32, kPlayW, kPlayH)); }))
-        << tm.capture().dump();
+    const Origin play = centred(80, 32, kPlayW, kPlayH);
+    ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) {
+        return playAt(s, play) && s.text(play.x + 10, play.y + 17, 10) == kBlanks10;
+    })) << tm.capture().dump();
+
+    // Stopped in play (the game waits in its tick's pause), the maze comes
+    // back whole and the game goes on.
+    tm.keys({"C-z"});
+    ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on}", "1 0")) << tm.capture().dump();
+    tm.keys({"-l", "fg"});
+    tm.keys({"Enter"});
+    ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) {
+        return playAt(s, play) && s.text(play.x + 1, play.y + 1, 1) == "█" &&
+               s.text(play.x + 1, play.y + 26, 1) == "█";
+    })) << tm.capture().dump();
+    EXPECT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on}", "0 1"));
     tm.keys({"C-c"});
     // Keys typed before the shell is back would be the game's, and dropped.
     ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on}", "1 0"));
