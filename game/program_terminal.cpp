@@ -11,8 +11,7 @@
 int main() {
     // Before anything else, so that a pipe or a file is left untouched.
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("gobbla: needs a terminal: run it with standard input and output on one\n",
-                   stderr);
+        std::fputs("gobbla: standard input and output must be a terminal\n", stderr);
         return 1;
     }
     ic::host::TerminalHost& host = ic::host::terminal();
