@@ -56,6 +56,9 @@ Console::Console()
 
 Console::~Console() { enableWndBufMode(); }
 
+// The desktop-window members only record their state in the model: a
+// terminal has no window to hide, move, minimise or make full screen, so
+// there they have no visible effect.
 void Console::hide() { wndHandle->setShowState(0); }
 void Console::show() { wndHandle->setShowState(5); }
 void Console::minimize() { wndHandle->setShowState(6); }

@@ -4,8 +4,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 sh tools/build.sh >/dev/null
-if [ -x build/gobbla ]; then
-  exec build/gobbla
+if [ -x build/game/gobbla ]; then
+  exec build/game/gobbla
 fi
 # Without the terminal program, show a scripted game on the headless runner.
 echo "gobbla (the terminal program) is not built; running the example key script headless:" >&2

@@ -607,22 +607,26 @@ struct TerminalHost::Impl {
     // Waits until the terminal is large enough for the window, and then
     // until `until` has passed or, with forKey, a key byte is ready. All the
     // while it reads keys, answers signals and repaints at every resize.
-    void wait(std::optional<std::int64_t> until, bool forKey) {
+    void wait(std::optional<Clock::time_point> until, bool forKey) {
         for (;;) {
             service();
             readKeys();
             keys.settle(nowMs());
             refresh();
-            const std::int64_t now = nowMs();
+            const Clock::time_point now = Clock::now();
             const bool ok = fits();
             if (ok) {
                 if (forKey && !keys.empty()) return;
                 if (!forKey && (!until || now >= *until)) return;
             }
             std::int64_t timeout = -1;
-            if (ok && until) timeout = std::max<std::int64_t>(0, *until - now);
+            if (ok && until) {
+                // Rounded up: a pause never ends early.
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now);
+                timeout = std::max<std::int64_t>(0, left.count());
+            }
             if (const auto d = keys.deadline()) {
-                const std::int64_t left = std::max<std::int64_t>(0, *d - now);
+                const std::int64_t left = std::max<std::int64_t>(0, *d - nowMs());
                 timeout = timeout < 0 ? left : std::min(timeout, left);
             }
             pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
@@ -671,7 +675,7 @@ int TerminalHost::readKey(KeyRead) {
 }
 
 void TerminalHost::pause(unsigned long ms) {
-    impl_->wait(nowMs() + static_cast<std::int64_t>(ms), false);
+    impl_->wait(Clock::now() + std::chrono::milliseconds(ms), false);
 }
 
 void TerminalHost::tone(unsigned long hz, unsigned long ms) {
