@@ -1,0 +1,258 @@
+// Whole games replayed frame by frame: the model and gobbla-headless get the
+// same key script and settings, and every record must agree.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/model/compare.h"
+#include "tests/model/game_model.h"
+#include "tests/model/planner.h"
+#include "tests/support/headless_run.h"
+
+namespace model {
+namespace {
+
+constexpr std::uint64_t kJingle = 5275;
+
+std::vector<std::string> argsOf(const Settings& s) {
+    std::vector<std::string> args;
+    if (s.levelcount) args.insert(args.end(), {"--set", "levelcount=" + std::to_string(*s.levelcount)});
+    if (s.livescount) args.insert(args.end(), {"--set", "livescount=" + std::to_string(*s.livescount)});
+    if (s.highscore) args.insert(args.end(), {"--set", "highscore=" + std::to_string(*s.highscore)});
+    if (s.maxMs) args.insert(args.end(), {"--max-ms", std::to_string(*s.maxMs)});
+    return args;
+}
+
+// Runs both on the script; returns the model's stream for further checks.
+Stream expectSameGame(const std::string& script, const Settings& settings) {
+    Stream expected = Game(parseScript(script), settings).run();
+    const support::Run actual = support::runHeadless(script, argsOf(settings));
+    const std::string diff = firstDifference(expected, actual);
+    EXPECT_TRUE(diff.empty()) << "script:\n" << (script.size() < 2000 ? script : script.substr(0, 2000) + "...\n")
+                              << diff;
+    return expected;
+}
+
+Settings bounded(std::uint64_t maxMs) {
+    Settings s;
+    s.maxMs = maxMs;
+    return s;
+}
+
+bool endsIn(const Stream& s, const std::string& reason) { return s.endReason == reason; }
+
+TEST(Replay, NoKeysAfterEnter) {
+    const Stream s = expectSameGame("0 enter\n", bounded(200000));
+    EXPECT_FALSE(s.frames.empty());
+}
+
+TEST(Replay, CapitalsAndArrowsAtVariousTimesAndDuringTheJingle) {
+    const std::string script =
+        "0 enter\n"
+        "1000 72           # H, queued through the jingle\n"
+        "3000 right\n"
+        "5275 75\n"
+        "5425 up\n"
+        "6000 77\n"
+        "6200 80 80 80\n"
+        "8000 down\n"
+        "9000 left\n"
+        "10000 104 107 109 112  # small letters steer nothing\n"
+        "11000 right right right right\n"
+        "14000 0 75 224 72\n"
+        "16000 up\n"
+        "16300 left\n"
+        "20000 77\n"
+        "24000 80\n"
+        "26000 75\n";
+    expectSameGame(script, bounded(32000));
+}
+
+TEST(Replay, ArrowHeldFasterThanTheTicks) {
+    std::string script = "0 enter\n";
+    for (int t = 5300; t < 9000; t += 40) script += std::to_string(t) + " right\n";
+    for (int t = 12000; t < 14000; t += 30) script += std::to_string(t) + " up\n";
+    expectSameGame(script, bounded(24000));
+}
+
+TEST(Replay, TitleKeysOfEveryKind) {
+    for (const std::string key : {"enter", "left", "120", "0", "esc", "space", "200", "up", "10", "8", "9", "7"}) {
+        SCOPED_TRACE(key);
+        expectSameGame("0 " + key + "\n", bounded(kJingle + 1500));
+        expectSameGame("700 " + key + "\n", bounded(kJingle + 2500));
+    }
+}
+
+// Steering and non-steering bytes at random times, from a fixed seed.
+TEST(Replay, RandomKeyScripts) {
+    std::mt19937 rng(20261220);
+    const std::vector<std::string> titleKeys = {"enter", "space", "left", "right", "120", "0", "esc", "65", "255"};
+    const std::vector<std::string> steer = {"up", "down", "left", "right", "H", "P", "K", "M", "72", "75", "77", "80"};
+    for (int game = 0; game < 20; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        const std::uint64_t maxMs = 15000 + rng() % 45000;
+        std::string script = std::to_string(rng() % 3000) + " " + titleKeys[rng() % titleKeys.size()] + "\n";
+        const int count = 20 + static_cast<int>(rng() % 120);
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t t = rng() % (maxMs + 10000);
+            script += std::to_string(t);
+            const int n = 1 + static_cast<int>(rng() % 3);
+            for (int k = 0; k < n; ++k) {
+                const unsigned pick = rng() % 10;
+                if (pick < 7) {
+                    const std::string& s = steer[rng() % steer.size()];
+                    script += " " + (s.size() == 1 ? std::to_string(static_cast<int>(s[0])) : s);
+                } else {
+                    script += " " + std::to_string(rng() % 256);
+                }
+            }
+            script += "\n";
+        }
+        Settings s = bounded(maxMs);
+        if (game % 5 == 4) s.livescount = 1;
+        expectSameGame(script, s);
+    }
+}
+
+// Plays the model with a steering hook, then replays the keys it typed.
+std::vector<Key> steeredKeys(const std::string& start, Settings settings,
+                             std::function<std::function<bool(int, int)>(const Game&)> pick,
+                             const std::function<void(Game&)>& watch = {}) {
+    Game g(parseScript(start), settings);
+    const auto steer = steerTowards(std::move(pick));
+    g.beforeKeyboard = [&](Game& game) {
+        if (watch) watch(game);
+        steer(game);
+    };
+    g.run();
+    return g.keys();
+}
+
+// Cells of the ghosts, for a player who wants to meet them.
+std::function<bool(int, int)> ghostCells(const Game& g) {
+    return [&g](int x, int y) {
+        for (int k = 1; k <= 4; ++k)
+            if (g.xg[k] == x && g.yg[k] == y) return true;
+        return false;
+    };
+}
+
+TEST(Replay, PelletEatenAndImbaModeRunsOut) {
+    bool eaten = false;
+    std::uint64_t until = 0;
+    Settings s = bounded(400000);
+    const auto keys = steeredKeys(
+        "0 enter\n", s,
+        [&](const Game& g) -> std::function<bool(int, int)> {
+            if (!eaten) return [](int x, int y) { return x == 2 && y == 21; };
+            if (g.imbacount != 0) return ghostCells(g);
+            return dotsLeft(g);
+        },
+        [&](Game& g) {
+            if (!eaten && g.imbacount != 0) {
+                eaten = true;
+                until = g.clock() + 150 * 80;
+                g.setMaxMs(until);
+            }
+        });
+    ASSERT_TRUE(eaten);
+    expectSameGame(scriptOf(keys), bounded(until));
+}
+
+TEST(Replay, GameLostToTheGameOverScreenAndEndedByAKey) {
+    Settings s = bounded(600000);
+    Game g(parseScript("0 enter\n"), s);
+    g.beforeKeyboard = steerTowards(ghostCells);
+    g.run();
+    ASSERT_TRUE(g.gameOverShown());
+    std::vector<Key> keys = g.keys();
+    keys.push_back({g.gameOverTime() + 2000, 'q'});
+    const Stream st = expectSameGame(scriptOf(keys), Settings{});
+    EXPECT_TRUE(endsIn(st, "exit"));
+}
+
+TEST(Replay, QueuedKeysEndTheGameOverScreenAtOnce) {
+    Settings s;
+    s.livescount = 0;
+    std::string script = "0 enter\n3000 120 121 122\n";
+    const Stream st = expectSameGame(script, s);
+    EXPECT_TRUE(endsIn(st, "exit"));
+}
+
+TEST(Replay, KillScreenLeftByOneArrowKey) {
+    Settings s;
+    s.levelcount = 255;
+    const Stream st = expectSameGame("0 enter\n20000 left\n", s);
+    EXPECT_TRUE(endsIn(st, "exit"));
+    const Stream two = expectSameGame("0 enter\n20000 120\n25000 121\n", s);
+    EXPECT_TRUE(endsIn(two, "exit"));
+    expectSameGame("0 enter\n2000 right\n", s);
+    // Control bytes echoed on the last row: line feed, backspace, tab, bell.
+    for (const std::string key : {"10", "8", "9", "7", "0", "13", "esc", "255"}) {
+        SCOPED_TRACE(key);
+        expectSameGame("0 enter\n20000 " + key + "\n25000 121\n", s);
+    }
+}
+
+TEST(Replay, NoLivesToStartWith) {
+    Settings s;
+    s.livescount = 0;
+    const Stream st = expectSameGame("0 enter\n9000 space\n", s);
+    EXPECT_TRUE(endsIn(st, "exit"));
+}
+
+TEST(Replay, HighscoreSetAtStart) {
+    Settings s = bounded(30000);
+    s.highscore = 123450;
+    expectSameGame("0 enter\n6000 up\n9000 right\n", s);
+    Settings over;
+    over.highscore = 123450;
+    over.livescount = 0;
+    expectSameGame("0 enter\n9000 enter\n", over);
+}
+
+// A level cleared by steering towards the nearest dot; lives only send the
+// player back.
+std::vector<Key> clearLevel(Settings s, int ticksAfter, std::uint64_t& until, int& levelReached) {
+    const int first = (s.levelcount ? *s.levelcount : 0) + 1;
+    levelReached = first;
+    until = 0;
+    s.maxMs = 2000000;
+    return steeredKeys("0 enter\n", s, dotsLeft, [&](Game& g) {
+        if (g.levelcount > first && until == 0) {
+            levelReached = g.levelcount;
+            until = g.clock() + 150u * static_cast<unsigned>(ticksAfter);
+            g.setMaxMs(until);
+        }
+    });
+}
+
+TEST(Replay, LongGameClearsALevel) {
+    Settings s;
+    s.livescount = 1000000;
+    std::uint64_t until = 0;
+    int reached = 0;
+    const auto keys = clearLevel(s, 40, until, reached);
+    ASSERT_EQ(reached, 2);
+    s.maxMs = until;
+    expectSameGame(scriptOf(keys), s);
+}
+
+TEST(Replay, ClearingLevel255LeadsToTheKillScreen) {
+    Settings s;
+    s.livescount = 1000000;
+    s.levelcount = 254;
+    Game g(parseScript("0 enter\n"), s);
+    g.beforeKeyboard = steerTowards(dotsLeft);
+    g.setMaxMs(2000000);
+    g.run();
+    ASSERT_TRUE(g.killScreenShown());
+    std::vector<Key> keys = g.keys();
+    keys.push_back({g.killScreenTime() + 1000, 224});
+    keys.push_back({g.killScreenTime() + 1000, 77});
+    const Stream st = expectSameGame(scriptOf(keys), s);
+    EXPECT_TRUE(endsIn(st, "exit"));
+}
+
+}  // namespace
+}  // namespace model
