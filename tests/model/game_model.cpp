@@ -320,6 +320,7 @@ Stream Game::run() {
         stream_.endReason = e.reason;
     }
     stream_.endT = clock_;
+    stream_.seen = seen;
     return std::move(stream_);
 }
 
@@ -348,7 +349,7 @@ int Game::gameMain() {
             case 80: step(xp, yp, kDown, 5, 0); break;
             case 75: step(xp, yp, kLeft, 5, 0); break;
             case 77: step(xp, yp, kRight, 5, 0); break;
-            default: break;
+            default: ++seen.otherBytes; break;
             }
         } else if (oben == 1) {
             step(xp, yp, kUp, 5, 0);
@@ -430,6 +431,7 @@ void Game::aufbau() {
     screen_.cls();
     imbacount = 0;
     ++levelcount;
+    ++seen.levelSetups;
     level();
     lives();
     score();
@@ -487,6 +489,7 @@ void Game::punkte(int x, int y, int ghostFlag) {
         if (ghostFlag == 0) {
             lastchar(0);
             imbacount = imba;
+            ++seen.pelletsEaten;
         } else if (ghostFlag == 1) {
             lastchar(1);
         }
@@ -520,6 +523,8 @@ void Game::step(int& x, int& y, Dir d, int mover, int ghostFlag) {
         links = d == kLeft;
         rechts = d == kRight;
     }
+    if (block != 1 && block != 2) ++(ghostFlag == 0 ? seen.playerBlocked : seen.ghostRefused);
+    if (block == 1 && ghostFlag == 1 && last == '.') ++seen.ghostLeftDot;
     if (block == 1) {
         screen_.gotoxy(x, y);
         screen_.textcolor(8);
@@ -529,6 +534,7 @@ void Game::step(int& x, int& y, Dir d, int mover, int ghostFlag) {
         screen_.gotoxy(x, y);
         coutchar(mover);
     } else if (block == 2 && dx != 0) {
+        ++(ghostFlag == 0 ? seen.playerTunnel : seen.ghostTunnel);
         screen_.gotoxy(x, y);
         screen_.textcolor(8);
         writeByte(last);
@@ -576,6 +582,7 @@ void Game::ghost1ai() {
     } else if (ygh > 0) {
         if (probe(x, y - 1)) chosen = kUp;
     }
+    if (chosen != kNone && mapValue(x + offsetX(chosen), y + offsetY(chosen), 1) != 1) ++seen.ghost1StaleAccept;
     if (chosen == kNone) {
         // The cell opposite the chosen direction decides.
         if (ygh < 0) {
@@ -583,8 +590,10 @@ void Game::ghost1ai() {
         } else if (ygh > 0) {
             if (probe(x, y + 1)) chosen = kUp;
         }
+        if (chosen != kNone) ++seen.ghost1Stage2;
     }
     if (chosen == kNone) {
+        ++seen.ghost1Stage3;
         if (probe(x, y - 1)) chosen = kUp;
         else if (probe(x, y + 1)) chosen = kDown;
         else if (probe(x - 1, y)) chosen = kLeft;
@@ -604,6 +613,7 @@ void Game::ghost4ai() {
         // The cell behind the drawn direction is the one probed.
         sperre(x - offsetX(d), y - offsetY(d), 1);
         if (block == 1) break;
+        ++seen.ghost4Redraws;
     }
     step(x, y, d, 4, 1);
 }
@@ -613,9 +623,11 @@ void Game::ghostcheck() {
     for (int g = 1; g <= 4; ++g) {
         if (xg[g] != xp || yg[g] != yp) continue;
         if (imbaOn) {
+            ++seen.ghostsSentHome;
             home(g);
             continue;
         }
+        ++seen.lifeLosses;
         --livescount;
         lives();
         xp = 15;

@@ -26,6 +26,25 @@ struct Settings {
     std::optional<std::uint64_t> maxMs;
 };
 
+// How often the rules' rarer branches ran, so that a test can show that
+// its comparison went through them.
+struct Seen {
+    int lifeLosses = 0;
+    int ghostsSentHome = 0;
+    int pelletsEaten = 0;
+    int levelSetups = 0;
+    int playerTunnel = 0;
+    int ghostTunnel = 0;
+    int playerBlocked = 0;
+    int ghostRefused = 0;
+    int ghostLeftDot = 0;
+    int ghost1Stage2 = 0;
+    int ghost1Stage3 = 0;
+    int ghost1StaleAccept = 0;   // a first probe that took a blocked cell
+    int ghost4Redraws = 0;
+    int otherBytes = 0;          // bytes read in a tick that steer nothing
+};
+
 // One record as the runner prints its first line; a frame also carries its
 // picture in frames[frame].
 struct Record {
@@ -38,6 +57,7 @@ struct Stream {
     std::vector<support::Frame> frames;
     std::string endReason;
     std::uint64_t endT = 0;
+    Seen seen;
 };
 
 enum Dir { kNone = 0, kUp = 1, kDown = 2, kLeft = 3, kRight = 4 };
@@ -68,6 +88,8 @@ public:
     int imbacount = 0;
     unsigned char last = 0;
     std::vector<unsigned char> punktefeld = std::vector<unsigned char>(26000, 0);
+
+    Seen seen;
 
     std::uint64_t clock() const { return clock_; }
     std::uint64_t ticks() const { return ticks_; }

@@ -1,11 +1,13 @@
 #include "tests/model/planner.h"
 
 #include <array>
+#include <cstdlib>
 #include <deque>
 
 namespace model {
 
-Dir firstStep(int x0, int y0, const std::function<bool(int, int)>& wanted) {
+Dir firstStep(int x0, int y0, const std::function<bool(int, int)>& wanted,
+              const std::function<bool(int, int)>& avoid) {
     std::array<std::array<Dir, 30>, 31> first{};
     std::array<std::array<bool, 30>, 31> seen{};
     std::deque<std::pair<int, int>> queue{{x0, y0}};
@@ -27,6 +29,7 @@ Dir firstStep(int x0, int y0, const std::function<bool(int, int)>& wanted) {
             auto& s = seen[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)];
             if (s) continue;
             s = true;
+            if (avoid && avoid(nx, ny) && !wanted(nx, ny)) continue;
             const Dir f = (x == x0 && y == y0) ? d : first[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
             first[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)] = f;
             if (wanted(nx, ny)) return f;
@@ -44,10 +47,18 @@ Dir heading(const Game& g) {
     return kNone;
 }
 
-std::function<void(Game&)> steerTowards(std::function<std::function<bool(int, int)>(const Game&)> pick) {
-    return [pick](Game& g) {
+std::function<void(Game&)> steerTowards(std::function<std::function<bool(int, int)>(const Game&)> pick,
+                                        bool dodge) {
+    return [pick, dodge](Game& g) {
         if (g.keyWaiting()) return;
-        const Dir want = firstStep(g.xp, g.yp, pick(g));
+        const auto wanted = pick(g);
+        const auto nearGhost = [&g](int x, int y) {
+            for (int k = 1; k <= 4; ++k)
+                if (std::abs(g.xg[k] - x) + std::abs(g.yg[k] - y) <= 1) return true;
+            return false;
+        };
+        Dir want = dodge ? firstStep(g.xp, g.yp, wanted, nearGhost) : kNone;
+        if (want == kNone) want = firstStep(g.xp, g.yp, wanted);
         if (want == kNone || want == heading(g)) return;
         constexpr unsigned char letters[] = {0, 'H', 'P', 'K', 'M'};
         g.addKey(g.clock(), letters[want]);

@@ -41,6 +41,59 @@ Settings bounded(std::uint64_t maxMs) {
 
 bool endsIn(const Stream& s, const std::string& reason) { return s.endReason == reason; }
 
+void add(Seen& sum, const Seen& s) {
+    sum.lifeLosses += s.lifeLosses;
+    sum.ghostsSentHome += s.ghostsSentHome;
+    sum.pelletsEaten += s.pelletsEaten;
+    sum.levelSetups += s.levelSetups;
+    sum.playerTunnel += s.playerTunnel;
+    sum.ghostTunnel += s.ghostTunnel;
+    sum.playerBlocked += s.playerBlocked;
+    sum.ghostRefused += s.ghostRefused;
+    sum.ghostLeftDot += s.ghostLeftDot;
+    sum.ghost1Stage2 += s.ghost1Stage2;
+    sum.ghost1Stage3 += s.ghost1Stage3;
+    sum.ghost1StaleAccept += s.ghost1StaleAccept;
+    sum.ghost4Redraws += s.ghost4Redraws;
+    sum.otherBytes += s.otherBytes;
+}
+
+// The rarer rules that a long stretch of play must have gone through.
+void expectWideCoverage(const Seen& s) {
+    EXPECT_GT(s.lifeLosses, 0);
+    EXPECT_GT(s.ghostTunnel, 0);
+    EXPECT_GT(s.playerBlocked, 0);
+    EXPECT_GT(s.ghostRefused, 0);
+    EXPECT_GT(s.ghostLeftDot, 0);
+    EXPECT_GT(s.ghost1Stage2, 0);
+    EXPECT_GT(s.ghost1Stage3, 0);
+    EXPECT_GT(s.ghost1StaleAccept, 0);
+    EXPECT_GT(s.ghost4Redraws, 0);
+}
+
+// Plays the model with a steering hook, then replays the keys it typed.
+std::vector<Key> steeredKeys(const std::string& start, Settings settings,
+                             std::function<std::function<bool(int, int)>(const Game&)> pick,
+                             const std::function<void(Game&)>& watch = {}, bool dodge = false) {
+    Game g(parseScript(start), settings);
+    const auto steer = steerTowards(std::move(pick), dodge);
+    g.beforeKeyboard = [&](Game& game) {
+        if (watch) watch(game);
+        steer(game);
+    };
+    g.run();
+    return g.keys();
+}
+
+// Cells of the ghosts, for a player who wants to meet them.
+std::function<bool(int, int)> ghostCells(const Game& g) {
+    return [&g](int x, int y) {
+        for (int k = 1; k <= 4; ++k)
+            if (g.xg[k] == x && g.yg[k] == y) return true;
+        return false;
+    };
+}
+
 TEST(Replay, NoKeysAfterEnter) {
     const Stream s = expectSameGame("0 enter\n", bounded(200000));
     EXPECT_FALSE(s.frames.empty());
@@ -85,6 +138,7 @@ TEST(Replay, TitleKeysOfEveryKind) {
 
 // Steering and non-steering bytes at random times, from a fixed seed.
 TEST(Replay, RandomKeyScripts) {
+    Seen sum;
     std::mt19937 rng(20261220);
     const std::vector<std::string> titleKeys = {"enter", "space", "left", "right", "120", "0", "esc", "65", "255"};
     const std::vector<std::string> steer = {"up", "down", "left", "right", "H", "P", "K", "M", "72", "75", "77", "80"};
@@ -110,31 +164,107 @@ TEST(Replay, RandomKeyScripts) {
         }
         Settings s = bounded(maxMs);
         if (game % 5 == 4) s.livescount = 1;
-        expectSameGame(script, s);
+        add(sum, expectSameGame(script, s).seen);
     }
+    expectWideCoverage(sum);
+    EXPECT_GT(sum.otherBytes, 0);
 }
 
-// Plays the model with a steering hook, then replays the keys it typed.
-std::vector<Key> steeredKeys(const std::string& start, Settings settings,
-                             std::function<std::function<bool(int, int)>(const Game&)> pick,
-                             const std::function<void(Game&)>& watch = {}) {
-    Game g(parseScript(start), settings);
-    const auto steer = steerTowards(std::move(pick));
-    g.beforeKeyboard = [&](Game& game) {
-        if (watch) watch(game);
-        steer(game);
-    };
-    g.run();
-    return g.keys();
+// Long games with sparse random steering; lives only send the player back.
+TEST(Replay, LongRandomGames) {
+    Seen sum;
+    std::mt19937 rng(7031);
+    for (int game = 0; game < 4; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        const std::uint64_t maxMs = 300000;
+        std::string script = "0 enter\n";
+        for (std::uint64_t t = kJingle; t < maxMs; t += 300 + rng() % 3000) {
+            constexpr const char* keys[] = {"up", "down", "left", "right", "72", "80", "75", "77", "97"};
+            script += std::to_string(t) + " " + keys[rng() % 9] + "\n";
+        }
+        Settings s = bounded(maxMs);
+        s.livescount = 1000000;
+        add(sum, expectSameGame(script, s).seen);
+    }
+    expectWideCoverage(sum);
+    EXPECT_GT(sum.pelletsEaten, 0);
 }
 
-// Cells of the ghosts, for a player who wants to meet them.
-std::function<bool(int, int)> ghostCells(const Game& g) {
-    return [&g](int x, int y) {
-        for (int k = 1; k <= 4; ++k)
-            if (g.xg[k] == x && g.yg[k] == y) return true;
-        return false;
-    };
+// The player runs through the tunnel both ways, again and again.
+TEST(Replay, PlayerThroughTheTunnel) {
+    int passes = 0;
+    std::uint64_t until = 0;
+    Settings s;
+    s.livescount = 1000000;
+    s.maxMs = 400000;
+    bool west = true;
+    const auto keys = steeredKeys(
+        "0 enter\n", s,
+        [&](const Game& g) -> std::function<bool(int, int)> {
+            if (g.yp == 14 && g.xp == (west ? 3 : 26)) {
+                west = !west;
+                ++passes;
+            }
+            const int tx = west ? 3 : 26;
+            return [tx](int x, int y) { return x == tx && y == 14; };
+        },
+        [&](Game& g) {
+            if (passes >= 8 && until == 0) {
+                until = g.clock() + 1500;
+                g.setMaxMs(until);
+            }
+        },
+        true);
+    ASSERT_GT(until, 0u);
+    s.maxMs = until;
+    const Stream st = expectSameGame(scriptOf(keys), s);
+    EXPECT_GE(st.seen.playerTunnel, 6);
+}
+
+// The comparison itself: a changed cell, attribute or record is reported.
+TEST(Replay, ComparisonReportsTheFirstChangedCell) {
+    const std::string script = "0 enter\n6000 up\n";
+    const Settings s = bounded(kJingle + 6000);
+    const Stream expected = Game(parseScript(script), s).run();
+    support::Run actual = support::runHeadless(script, argsOf(s));
+    ASSERT_EQ(firstDifference(expected, actual), "");
+    ASSERT_GT(actual.frames.size(), 31u);
+    support::Run changed = actual;
+    changed.frames[30].text[21][20] = U'x';
+    const std::string d = firstDifference(expected, changed);
+    EXPECT_NE(d.find("(frame 30)"), std::string::npos) << d;
+    EXPECT_NE(d.find("cell (20,21)"), std::string::npos) << d;
+    changed = actual;
+    changed.frames[12].attrs[3][7] = 'c';
+    EXPECT_NE(firstDifference(expected, changed).find("cell (3,3)"), std::string::npos);
+    changed = actual;
+    const auto beep = changed.out.find("f=523");
+    ASSERT_NE(beep, std::string::npos);
+    changed.out.replace(beep, 5, "f=524");
+    EXPECT_NE(firstDifference(expected, changed).find("f=524"), std::string::npos);
+}
+
+// Only the last frame, or none, with the same other records.
+TEST(Replay, FramesEndAndNone) {
+    const std::string script = "0 enter\n6000 left\n30000 120\n";
+    Settings s;
+    s.livescount = 1;
+    const Stream all = Game(parseScript(script), s).run();
+    ASSERT_EQ(all.endReason, "exit");
+    const support::Run end = support::runHeadless(script, {"--set", "livescount=1", "--frames", "end"});
+    ASSERT_TRUE(end.parsed);
+    ASSERT_EQ(end.frames.size(), 1u);
+    Stream last = all;
+    last.records.clear();
+    for (const Record& r : all.records)
+        if (r.frame < 0 || r.frame + 1 == static_cast<int>(all.frames.size())) last.records.push_back(r);
+    EXPECT_EQ(firstDifference(last, end), "");
+    const support::Run none = support::runHeadless(script, {"--set", "livescount=1", "--frames", "none"});
+    Stream noFrames = all;
+    noFrames.records.clear();
+    for (const Record& r : all.records)
+        if (r.frame < 0) noFrames.records.push_back(r);
+    EXPECT_EQ(firstDifference(noFrames, none), "");
 }
 
 TEST(Replay, PelletEatenAndImbaModeRunsOut) {
@@ -156,7 +286,9 @@ TEST(Replay, PelletEatenAndImbaModeRunsOut) {
             }
         });
     ASSERT_TRUE(eaten);
-    expectSameGame(scriptOf(keys), bounded(until));
+    const Stream st = expectSameGame(scriptOf(keys), bounded(until));
+    EXPECT_GE(st.seen.pelletsEaten, 1);
+    EXPECT_GE(st.seen.ghostsSentHome, 1);
 }
 
 TEST(Replay, GameLostToTheGameOverScreenAndEndedByAKey) {
@@ -169,6 +301,7 @@ TEST(Replay, GameLostToTheGameOverScreenAndEndedByAKey) {
     keys.push_back({g.gameOverTime() + 2000, 'q'});
     const Stream st = expectSameGame(scriptOf(keys), Settings{});
     EXPECT_TRUE(endsIn(st, "exit"));
+    EXPECT_EQ(st.seen.lifeLosses, 3);
 }
 
 TEST(Replay, QueuedKeysEndTheGameOverScreenAtOnce) {
@@ -235,7 +368,9 @@ TEST(Replay, LongGameClearsALevel) {
     const auto keys = clearLevel(s, 40, until, reached);
     ASSERT_EQ(reached, 2);
     s.maxMs = until;
-    expectSameGame(scriptOf(keys), s);
+    const Stream st = expectSameGame(scriptOf(keys), s);
+    EXPECT_EQ(st.seen.levelSetups, 2);
+    EXPECT_GE(st.seen.pelletsEaten, 4);
 }
 
 TEST(Replay, ClearingLevel255LeadsToTheKillScreen) {
