@@ -108,6 +108,18 @@ public:
     // Ends the run (reason max-ms) once a pause or tone passes ms.
     void setMaxMs(std::uint64_t ms) { settings_.maxMs = ms; }
 
+    // The game's routines, callable one by one on a set-up state.
+    void aufbau();
+    void sperre(int x, int y, int ghostFlag);
+    void punkte(int x, int y, int ghostFlag);
+    void step(int& x, int& y, Dir d, int mover, int ghostFlag);
+    void ghost1ai();
+    void ghost4ai();
+    void ghostcheck();
+    void lives();
+    // The next numbers ghosts 2 to 4 would draw are skipped or read here.
+    int nextRand();
+
 private:
     struct Ended {
         std::string reason;
@@ -117,21 +129,12 @@ private:
     void logo();
     void titelmelodie();
     void killscreen();
-    void aufbau();
     void level();
-    void lives();
     void score();
-    void sperre(int x, int y, int ghostFlag);
-    void punkte(int x, int y, int ghostFlag);
     void lastchar(int ghostFlag);
-    void step(int& x, int& y, Dir d, int mover, int ghostFlag);
     void coutchar(int mover);
     void home(int g);
-    void ghost1ai();
     void ghostRandomAi(int g);
-    void ghost4ai();
-    void ghostcheck();
-    int nextRand();
 
     void write(const std::string& s);
     void writeByte(unsigned char b) { screen_.put(b); }
