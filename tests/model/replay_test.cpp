@@ -441,3 +441,54 @@ TEST(Replay, ClearingLevel255LeadsToTheKillScreen) {
 
 }  // namespace
 }  // namespace model
+
+namespace model {
+namespace {
+
+// Lives beyond the three cells of the display: nothing is drawn until a
+// loss brings the count down to three.
+TEST(Replay, MoreLivesThanTheDisplayHolds) {
+    Settings s;
+    s.livescount = 5;
+    s.maxMs = 900000;
+    Game g(parseScript("0 enter\n"), s);
+    g.beforeKeyboard = steerTowards(ghostCells);
+    g.run();
+    ASSERT_TRUE(g.gameOverShown());
+    std::vector<Key> keys = g.keys();
+    keys.push_back({g.gameOverTime() + 100, 'q'});
+    Settings replay;
+    replay.livescount = 5;
+    const Stream st = expectSameGame(scriptOf(keys), replay);
+    EXPECT_EQ(st.seen.lifeLosses, 5);
+}
+
+TEST(Replay, LevelNumberAndLargeScoresFromSettings) {
+    Settings s = bounded(12000);
+    s.levelcount = 100;
+    s.highscore = 2147483000;   // 45 ticks eat at most 45 dots: no overflow
+    expectSameGame("0 enter\n5300 up\n6500 left\n", s);
+    Settings nine = bounded(20000);
+    nine.highscore = 999999990;
+    expectSameGame("0 enter\n", nine);
+}
+
+// Keys typed while the jingle of level 2 plays inside a tick are read one
+// per tick afterwards.
+TEST(Replay, KeysDuringTheJingleOfTheSecondLevel) {
+    Settings s;
+    s.livescount = 1000000;
+    std::uint64_t until = 0;
+    int reached = 0;
+    std::vector<Key> keys = clearLevel(s, 30, until, reached);
+    ASSERT_EQ(reached, 2);
+    const std::uint64_t jingleEnd = until - 150 * 30;
+    for (int b : {224, 72, 77, 80, 224, 75, 122}) keys.push_back({jingleEnd - 3000, static_cast<unsigned char>(b)});
+    keys.push_back({jingleEnd - 100, 80});
+    s.maxMs = until;
+    const Stream st = expectSameGame(scriptOf(keys), s);
+    EXPECT_EQ(st.seen.levelSetups, 2);
+}
+
+}  // namespace
+}  // namespace model
