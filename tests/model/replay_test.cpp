@@ -24,7 +24,14 @@ std::vector<std::string> argsOf(const Settings& s) {
 }
 
 // Runs both on the script; returns the model's stream for further checks.
-Stream expectSameGame(const std::string& script, const Settings& settings) {
+// A run without its own bound stops two minutes of play after the last key,
+// so that a program that does not end cannot write without end.
+Stream expectSameGame(const std::string& script, Settings settings) {
+    if (!settings.maxMs) {
+        std::uint64_t lastKey = 0;
+        for (const Key& k : parseScript(script)) lastKey = std::max(lastKey, k.time);
+        settings.maxMs = lastKey + 120000;
+    }
     Stream expected = Game(parseScript(script), settings).run();
     const support::Run actual = support::runHeadless(script, argsOf(settings));
     const std::string diff = firstDifference(expected, actual);
@@ -249,9 +256,11 @@ TEST(Replay, FramesEndAndNone) {
     const std::string script = "0 enter\n6000 left\n30000 120\n";
     Settings s;
     s.livescount = 1;
+    s.maxMs = 150000;
     const Stream all = Game(parseScript(script), s).run();
     ASSERT_EQ(all.endReason, "exit");
-    const support::Run end = support::runHeadless(script, {"--set", "livescount=1", "--frames", "end"});
+    const support::Run end =
+        support::runHeadless(script, {"--set", "livescount=1", "--max-ms", "150000", "--frames", "end"});
     ASSERT_TRUE(end.parsed);
     ASSERT_EQ(end.frames.size(), 1u);
     Stream last = all;
@@ -259,7 +268,8 @@ TEST(Replay, FramesEndAndNone) {
     for (const Record& r : all.records)
         if (r.frame < 0 || r.frame + 1 == static_cast<int>(all.frames.size())) last.records.push_back(r);
     EXPECT_EQ(firstDifference(last, end), "");
-    const support::Run none = support::runHeadless(script, {"--set", "livescount=1", "--frames", "none"});
+    const support::Run none =
+        support::runHeadless(script, {"--set", "livescount=1", "--max-ms", "150000", "--frames", "none"});
     Stream noFrames = all;
     noFrames.records.clear();
     for (const Record& r : all.records)
