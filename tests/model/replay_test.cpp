@@ -502,3 +502,56 @@ TEST(Replay, KeysDuringTheJingleOfTheSecondLevel) {
 
 }  // namespace
 }  // namespace model
+
+namespace model {
+namespace {
+
+// Every byte echoed on the kill screen's last row, then one more key.
+TEST(Replay, KillScreenEchoesEveryByte) {
+    Settings s = bounded(40000);
+    s.levelcount = 255;
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE("byte " + std::to_string(b));
+        expectSameGame("0 enter\n9000 " + std::to_string(b) + "\n9500 32\n", s);
+    }
+}
+
+// Keys exactly on, just before and just after the moments the clock stops at.
+TEST(Replay, KeysAtTheEdgesOfPauses) {
+    std::string script = "0 13\n";
+    constexpr int steer[] = {72, 80, 75, 77};
+    for (int i = 0; i < 40; ++i) {
+        // Pause ends at kJingle + 150 k; keys one before, on and one after.
+        const std::uint64_t t = kJingle + 150u * static_cast<unsigned>(i * 3) + static_cast<unsigned>(i % 3) - 1;
+        script += std::to_string(t) + " " + std::to_string(steer[i % 4]) + "\n";
+    }
+    script += "125 0x50\n300 0x4b\n";   // during the jingle's first phrase
+    expectSameGame(script, bounded(30000));
+}
+
+// A long burst typed during the jingle: nothing is dropped, one byte a tick.
+TEST(Replay, LongBurstOfQueuedKeys) {
+    std::mt19937 rng(99);
+    std::string script = "0 enter\n1000";
+    for (int i = 0; i < 1500; ++i) script += " " + std::to_string(std::vector<int>{72, 80, 75, 77, 224, 0, 97}[rng() % 7]);
+    script += "\n";
+    Settings s = bounded(kJingle + 150 * 1600);
+    s.livescount = 1000000;
+    expectSameGame(script, s);
+}
+
+// Lines out of time order, several at one time, names, hex and comments.
+TEST(Replay, ScriptLinesInAnyOrder) {
+    const std::string script =
+        "# steering first, the title key last in the file\n"
+        "9000 0x4D   0x50\n"
+        "\n"
+        "7000 left\n"
+        "7000 up      # same time: in script order\n"
+        "6000 space 0x48\n"
+        "0 enter\n";
+    expectSameGame(script, bounded(16000));
+}
+
+}  // namespace
+}  // namespace model
