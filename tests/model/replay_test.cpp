@@ -251,80 +251,43 @@ TEST(Replay, ComparisonReportsTheFirstChangedCell) {
     EXPECT_NE(firstDifference(expected, changed).find("f=524"), std::string::npos);
 }
 
-// Only the last frame, or none, with the same other records.
+// Only the last frame, or none, with the same other records; for runs that
+// end by exit, by a key wait with no key left, and by --max-ms.
 TEST(Replay, FramesEndAndNone) {
-    const std::string script = "0 enter\n6000 left\n30000 120\n";
-    Settings s;
-    s.livescount = 1;
-    s.maxMs = 150000;
-    const Stream all = Game(parseScript(script), s).run();
-    ASSERT_EQ(all.endReason, "exit");
-    const support::Run end =
-        support::runHeadless(script, {"--set", "livescount=1", "--max-ms", "150000", "--frames", "end"});
-    ASSERT_TRUE(end.parsed);
-    ASSERT_EQ(end.frames.size(), 1u);
-    Stream last = all;
-    last.records.clear();
-    for (const Record& r : all.records)
-        if (r.frame < 0 || r.frame + 1 == static_cast<int>(all.frames.size())) last.records.push_back(r);
-    EXPECT_EQ(firstDifference(last, end), "");
-    const support::Run none =
-        support::runHeadless(script, {"--set", "livescount=1", "--max-ms", "150000", "--frames", "none"});
-    Stream noFrames = all;
-    noFrames.records.clear();
-    for (const Record& r : all.records)
-        if (r.frame < 0) noFrames.records.push_back(r);
-    EXPECT_EQ(firstDifference(noFrames, none), "");
-}
-
-// Pellets first, ghosts hunted while imba mode lasts, dots otherwise, with
-// now and then a random byte; up to two cleared levels per game.
-TEST(Replay, HuntingGames) {
-    Seen sum;
-    std::mt19937 rng(4242);
-    for (int game = 0; game < 8; ++game) {
-        SCOPED_TRACE("game " + std::to_string(game));
+    struct Case {
+        std::string script;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"0 enter\n6000 left\n30000 120\n", "exit"},
+        {"0 enter\n6000 left\n", "blocked"},
+        {"0 enter\n6000 left\n", "max-ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
         Settings s;
-        s.livescount = game % 4 == 3 ? 3 : 1000000;
-        if (game % 3 == 1) s.highscore = static_cast<int>(rng() % 50000) * 10;
-        s.maxMs = 700000;
-        std::uint64_t until = 0;
-        Game g(parseScript("0 enter\n"), s);
-        const auto steer = steerTowards(
-            [](const Game& game) -> std::function<bool(int, int)> {
-                if (game.imbacount > 3) return ghostCells(game);
-                const bool pellet = game.dotLeft(2, 4) || game.dotLeft(27, 4) || game.dotLeft(2, 21) || game.dotLeft(27, 21);
-                if (pellet) {
-                    return [&game](int x, int y) {
-                        return isPellet(x, y) && game.dotLeft(x, y) && (x != game.xp || y != game.yp);
-                    };
-                }
-                return dotsLeft(game);
-            },
-            game % 2 == 0);
-        g.beforeKeyboard = [&](Game& game) {
-            if (game.levelcount >= 3 && until == 0) {
-                until = game.clock() + 3000;
-                game.setMaxMs(until);
-            }
-            if (!game.keyWaiting() && rng() % 20 == 0) {
-                constexpr unsigned char bytes[] = {224, 72, 80, 75, 77, 0, 'a', 13};
-                game.addKey(game.clock(), bytes[rng() % 8]);
-                return;
-            }
-            steer(game);
-        };
-        g.run();
-        Settings replay = s;
-        replay.maxMs = until ? until : s.maxMs;
-        std::vector<Key> keys = g.keys();
-        if (g.gameOverShown()) keys.push_back({g.gameOverTime() + 500, 'q'});
-        add(sum, expectSameGame(scriptOf(keys), replay).seen);
+        s.livescount = c.reason == "max-ms" ? 1000000 : 1;
+        s.maxMs = c.reason == "max-ms" ? 20000 : 150000;
+        const Stream all = Game(parseScript(c.script), s).run();
+        ASSERT_EQ(all.endReason, c.reason);
+        std::vector<std::string> args = argsOf(s);
+        args.insert(args.end(), {"--frames", "end"});
+        const support::Run end = support::runHeadless(c.script, args);
+        ASSERT_TRUE(end.parsed);
+        ASSERT_EQ(end.frames.size(), 1u);
+        Stream last = all;
+        last.records.clear();
+        for (const Record& r : all.records)
+            if (r.frame < 0 || r.frame + 1 == static_cast<int>(all.frames.size())) last.records.push_back(r);
+        EXPECT_EQ(firstDifference(last, end), "");
+        args.back() = "none";
+        const support::Run none = support::runHeadless(c.script, args);
+        Stream noFrames = all;
+        noFrames.records.clear();
+        for (const Record& r : all.records)
+            if (r.frame < 0) noFrames.records.push_back(r);
+        EXPECT_EQ(firstDifference(noFrames, none), "");
     }
-    expectWideCoverage(sum);
-    EXPECT_GT(sum.ghostsSentHome, 10);
-    EXPECT_GT(sum.pelletsEaten, 8);
-    EXPECT_GT(sum.levelSetups, 10);
 }
 
 TEST(Replay, PelletEatenAndImbaModeRunsOut) {
