@@ -290,6 +290,56 @@ TEST(Replay, FramesEndAndNone) {
     }
 }
 
+// Pellets first, ghosts hunted while imba mode lasts, dots otherwise, with
+// now and then a random byte; up to two cleared levels per game.
+TEST(Replay, HuntingGames) {
+    Seen sum;
+    std::mt19937 rng(4242);
+    for (int game = 0; game < 8; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        Settings s;
+        s.livescount = game % 4 == 3 ? 3 : 1000000;
+        if (game % 3 == 1) s.highscore = static_cast<int>(rng() % 50000) * 10;
+        s.maxMs = 700000;
+        std::uint64_t until = 0;
+        Game g(parseScript("0 enter\n"), s);
+        const auto steer = steerTowards(
+            [](const Game& game) -> std::function<bool(int, int)> {
+                if (game.imbacount > 3) return ghostCells(game);
+                const bool pellet = game.dotLeft(2, 4) || game.dotLeft(27, 4) || game.dotLeft(2, 21) || game.dotLeft(27, 21);
+                if (pellet) {
+                    return [&game](int x, int y) {
+                        return isPellet(x, y) && game.dotLeft(x, y) && (x != game.xp || y != game.yp);
+                    };
+                }
+                return dotsLeft(game);
+            },
+            game % 2 == 0);
+        g.beforeKeyboard = [&](Game& game) {
+            if (game.levelcount >= 3 && until == 0) {
+                until = game.clock() + 3000;
+                game.setMaxMs(until);
+            }
+            if (!game.keyWaiting() && rng() % 20 == 0) {
+                constexpr unsigned char bytes[] = {224, 72, 80, 75, 77, 0, 'a', 13};
+                game.addKey(game.clock(), bytes[rng() % 8]);
+                return;
+            }
+            steer(game);
+        };
+        g.run();
+        Settings replay = s;
+        replay.maxMs = until ? until : s.maxMs;
+        std::vector<Key> keys = g.keys();
+        if (g.gameOverShown()) keys.push_back({g.gameOverTime() + 500, 'q'});
+        add(sum, expectSameGame(scriptOf(keys), replay).seen);
+    }
+    expectWideCoverage(sum);
+    EXPECT_GT(sum.ghostsSentHome, 10);
+    EXPECT_GT(sum.pelletsEaten, 8);
+    EXPECT_GT(sum.levelSetups, 10);
+}
+
 TEST(Replay, PelletEatenAndImbaModeRunsOut) {
     bool eaten = false;
     std::uint64_t until = 0;
