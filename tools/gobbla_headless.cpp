@@ -24,11 +24,13 @@ constexpr const char* kUsage =
     "                 TIME TOKEN...  (TIME in virtual ms; TOKEN a byte, 0x hex, or\n"
     "                 up, down, left, right, enter, esc, space)\n"
     "  --frames WHICH all frames (default), only the last one, or none\n"
-    "  --set NAME=VALUE  initial value of levelcount (0-255), livescount or highscore (0 or more)\n"
+    "  --set NAME=VALUE  initial value of levelcount (0-255), livescount (0 or more)\n"
+    "                 or highscore (0-2000000000)\n"
     "  --max-ms N     end the run once a pause or tone carries the clock past N\n";
 
 // The game-state variables a run may start from, with the values that keep
-// the game within its own rules.
+// the game within its own rules: the level stays within 1 to 256, and a
+// whole game's points (at most 256 levels of 2240) cannot overflow the score.
 struct Setting {
     const char* name;
     int* variable;
@@ -37,7 +39,7 @@ struct Setting {
 const Setting kSettings[] = {
     {"levelcount", &game::levelcount, 255},
     {"livescount", &game::livescount, INT_MAX},
-    {"highscore", &game::highscore, INT_MAX},
+    {"highscore", &game::highscore, 2000000000},
 };
 
 template <typename T>

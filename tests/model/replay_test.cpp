@@ -489,7 +489,7 @@ TEST(Replay, MoreLivesThanTheDisplayHolds) {
 TEST(Replay, LevelNumberAndLargeScoresFromSettings) {
     Settings s = bounded(12000);
     s.levelcount = 100;
-    s.highscore = 2147483000;   // 45 ticks eat at most 45 dots: no overflow
+    s.highscore = 2000000000;   // the largest start the runner takes: ten digits
     expectSameGame("0 enter\n5300 up\n6500 left\n", s);
     Settings nine = bounded(20000);
     nine.highscore = 999999990;

@@ -25,6 +25,7 @@ TEST(RunnerOptions, BadOptionsExitTwoWithAMessageAndNoOutput) {
         {"--set", "livescount=-1"},
         {"--set", "highscore=1e3"},
         {"--set", "highscore=99999999999"},
+        {"--set", "highscore=2000000001"},  // a whole game's points could overflow it
         {"--set"},
         {"--max-ms"},
         {"--max-ms", "-5"},
