@@ -2,6 +2,7 @@
 // level 256 and the end screens, played through gobbla-headless.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <sstream>
 
 #include "tests/game/game_fixture.h"
@@ -256,35 +257,59 @@ std::vector<Cell> dotCells() {
     return dots;
 }
 
+// A game played by the autopilot in this process.
+struct Played {
+    std::string keys;          // what it typed, as a key script
+    std::uint64_t cleared = 0;  // the pause of the tick that drew 2240 points
+    support::Run run;          // the records of the game itself
+};
+
 class ClearALevel : public gametest::GameTest {
 protected:
-    // The script that leaves the title screen and clears the first level;
-    // cleared is the time of the pause of the tick that drew 2240 points.
-    std::string route(std::uint64_t& cleared) {
+    // Leaves the title screen and steers until the first level is cleared.
+    // With stopAtClear the run ends there; otherwise it goes on until the
+    // game waits for a key that never comes, or meddle ends it. meddle sees
+    // every frame, with the cell the player will step to next while the
+    // autopilot steers, and may set the game state directly.
+    Played play(bool stopAtClear,
+                const std::function<void(std::string_view at, Cell next)>& meddle = {}) {
         auto& host = ic::host::headless();
         host.screen().setOutputMode(ic::host::kProcessedOutput);  // as construction leaves it
         game::livescount = 1000000;  // losses only send the player back to its start
         host.setFrames(ic::host::Frames::all);
         host.setKeys({{0, 13}});
+        Played p;
         std::vector<ic::host::KeyEvent> typed = {{0, 13}};
         std::vector<Cell> dots;
         bool done = false;
         host.setSink([&](std::string_view rec) {
-            if (rec.rfind("frame ", 0) != 0 || rec.find(" at=sleep:150 ") == std::string_view::npos)
-                return;
-            if (dots.empty()) dots = dotCells();
-            if (game::highscorecount == 2240 || done) {
+            p.run.out += rec;
+            if (rec.rfind("frame ", 0) != 0) return;
+            const auto atFrom = rec.find(" at=") + 4;
+            const std::string_view at = rec.substr(atFrom, rec.find(' ', atFrom) - atFrom);
+            const bool tick = at == "sleep:150";
+            if (tick && dots.empty()) dots = dotCells();
+            if (tick && !done && game::highscorecount == 2240) {
                 done = true;
-                cleared = host.now();
-                throw ic::host::RunEnded{"cleared"};
+                p.cleared = host.now();
+                if (stopAtClear) throw ic::host::RunEnded{"cleared"};
             }
-            const int flags[] = {game::oben, game::unten, game::links, game::rechts};
-            const auto want = towardsNearestDot(Cell{game::xp, game::yp}, dots);
-            if (!want || flags[*want] == 1) return;
-            // Typed during this tick's pause: the next tick reads it.
-            const ic::host::KeyEvent key{host.now() + 1, kSteps[*want].key};
-            host.addKey(key);
-            typed.push_back(key);
+            const Cell here{game::xp, game::yp};
+            Cell next = here;
+            if (tick && !done) {
+                const int flags[] = {game::oben, game::unten, game::links, game::rechts};
+                int heading = static_cast<int>(std::find(flags, flags + 4, 1) - flags);
+                const auto want = towardsNearestDot(here, dots);
+                if (want && flags[*want] != 1) {
+                    // Typed during this tick's pause: the next tick reads it.
+                    const ic::host::KeyEvent key{host.now() + 1, kSteps[*want].key};
+                    host.addKey(key);
+                    typed.push_back(key);
+                    heading = *want;
+                }
+                if (heading < 4) next = stepFrom(here, kSteps[heading]).value_or(here);
+            }
+            if (meddle) meddle(at, next);
         });
         host.setMaxMs(kFirstTick + 150 * 3000);
         try {
@@ -292,17 +317,19 @@ protected:
         } catch (const ic::host::RunEnded&) {
         }
         EXPECT_TRUE(done) << "the autopilot did not clear the level";
+        p.run.out += "end t=" + std::to_string(host.now()) + " reason=blocked\n";
+        support::parseRecords(p.run.out, p.run);
         std::ostringstream s;
         for (const auto& k : typed) s << k.time << " " << int(k.byte) << "\n";
-        return s.str();
+        p.keys = s.str();
+        return p;
     }
 };
 
 TEST_F(ClearALevel, The224thDotStartsTheNextLevelInTheTickAfter) {
-    std::uint64_t cleared = 0;
-    const std::string keys = route(cleared);
+    const Played p = play(true);
     const support::Run r = support::runHeadless(
-        keys, {"--set", "livescount=1000000", "--max-ms", std::to_string(cleared + 150 + 5275 + 300)});
+        p.keys, {"--set", "livescount=1000000", "--max-ms", std::to_string(p.cleared + 150 + 5275 + 300)});
     ASSERT_TRUE(r.parsed);
     const auto ticks = r.framesAt("sleep:150");
     // The tick of level 1 that drew 2240 is followed by level 2's setup in
@@ -337,12 +364,11 @@ TEST_F(ClearALevel, The224thDotStartsTheNextLevelInTheTickAfter) {
 TEST_F(ClearALevel, FromLevel255ThroughLevel256ToTheKillScreen) {
     // The levels share one maze and the ghosts' numbers do not depend on the
     // level, so the route that clears level 1 clears level 255.
-    std::uint64_t cleared = 0;
-    std::string keys = route(cleared);
-    keys += std::to_string(cleared + 100000) + " up\n";
+    const Played p = play(true);
+    const std::string keys = p.keys + std::to_string(p.cleared + 100000) + " up\n";
     const support::Run r = support::runHeadless(
         keys, {"--set", "levelcount=254", "--set", "livescount=1000000", "--max-ms",
-               std::to_string(cleared + 150 + 5275 + 300)});
+               std::to_string(p.cleared + 150 + 5275 + 300)});
     ASSERT_TRUE(r.parsed);
     EXPECT_EQ(r.beeps.size(), 66u);  // two level setups
     const auto ticks = r.framesAt("sleep:150");
@@ -358,6 +384,98 @@ TEST_F(ClearALevel, FromLevel255ThroughLevel256ToTheKillScreen) {
     EXPECT_EQ(reads[1]->t, ticks.back()->t + 150);
     EXPECT_EQ(r.endReason, "exit");
     EXPECT_EQ(r.endCode, 0);
+}
+
+// The rare endings, made by setting the game state directly at the right
+// moment of a real game.
+
+TEST_F(ClearALevel, TheKillScreenFollowsWhenTheLastLifeGoesInLevel256sOnlyTick) {
+    game::levelcount = 254;
+    bool placed = false;
+    const Played p = play(false, [&](std::string_view at, Cell) {
+        // During level 256's jingle: one life left, and ghost 1 left of the
+        // player's first step, from (15,21) to (14,21).
+        if (game::levelcount == 256 && !placed && at.rfind("sleep:", 0) == 0 && at != "sleep:150") {
+            game::livescount = 1;
+            game::xg1 = 13;
+            game::yg1 = 21;
+            placed = true;
+        }
+    });
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(p.run.parsed);
+    std::vector<const Frame*> level256;
+    for (const Frame* f : p.run.framesAt("sleep:150"))
+        if (f->cells(7, 29, 4) == "256 ") level256.push_back(f);
+    ASSERT_EQ(level256.size(), 1u);
+    // Ghost 1 stepped right onto the player: the last life is gone, the
+    // player stands on its start cell again.
+    EXPECT_EQ(game::livescount, 0);
+    EXPECT_EQ(level256[0]->cells(24, 28, 3), "   ");
+    EXPECT_EQ(level256[0]->ch(15, 21), U'\u263A');
+    const Frame& last = p.run.last();
+    EXPECT_EQ(last.at, "getche");
+    EXPECT_TRUE(isKillScreen(last));
+    for (const Frame& f : p.run.frames) EXPECT_NE(f.cells(10, 14, 10), "Game Over!");
+}
+
+// Sets up a meeting in the tick that eats the last dot: ghost 1 stands left
+// of the cell the player steps to, and steps onto it.
+class LastDotMeeting : public ClearALevel {
+protected:
+    Played playWithLives(int livesThen) {
+        return play(false, [this, livesThen](std::string_view at, Cell next) {
+            const Cell here{game::xp, game::yp};
+            const bool pellet = (here.x == 2 || here.x == 27) && (here.y == 4 || here.y == 21);
+            if (!placed && at == "sleep:150" && game::levelcount == 1 &&
+                game::highscorecount == 2230 && dotLeft(here) && !pellet) {
+                game::livescount = livesThen;
+                game::imbacount = 0;
+                game::xg1 = next.x - 1;
+                game::yg1 = next.y;
+                placed = true;
+            }
+            // Enough once the next level has had its first tick.
+            if (at == "sleep:150" && game::levelcount == 2) throw ic::host::RunEnded{"seen"};
+        });
+    }
+    bool placed = false;
+};
+
+const Frame& tickOfTheLastDot(const support::Run& r) {
+    for (const Frame* f : r.framesAt("sleep:150"))
+        if (f->cells(7, 28, 4) == "2240") return *f;
+    ADD_FAILURE() << "no tick drew 2240";
+    return r.frames.back();
+}
+
+TEST_F(LastDotMeeting, ALifeIsLostFirstAndTheNextTickStillStartsTheNextLevel) {
+    const Played p = playWithLives(2);
+    ASSERT_TRUE(placed) << "the last dot was a pellet or never stood on";
+    ASSERT_TRUE(p.run.parsed);
+    const Frame& eaten = tickOfTheLastDot(p.run);
+    EXPECT_EQ(eaten.cells(24, 28, 3), "\u263A  ");  // one life left
+    EXPECT_EQ(eaten.ch(15, 21), U'\u263A');         // the player back at the start
+    const auto ticks = p.run.framesAt("sleep:150");
+    const Frame& next = *ticks.back();
+    EXPECT_EQ(next.cells(7, 29, 2), "2 ");
+    EXPECT_EQ(next.t, eaten.t + 150 + 5275);
+    EXPECT_EQ(next.cells(24, 28, 3), "\u263A  ");
+    EXPECT_EQ(next.cells(7, 28, 5), "2240 ");
+}
+
+TEST_F(LastDotMeeting, WithTheLastLifeTheGameIsOverAndNoLevelIsSetUp) {
+    const Played p = playWithLives(1);
+    ASSERT_TRUE(placed) << "the last dot was a pellet or never stood on";
+    ASSERT_TRUE(p.run.parsed);
+    const Frame& eaten = tickOfTheLastDot(p.run);
+    EXPECT_EQ(eaten.cells(24, 28, 3), "   ");
+    EXPECT_EQ(p.run.beeps.size(), 33u);  // level 1's jingle only
+    const Frame& over = p.run.last();
+    EXPECT_EQ(over.at, "getch");
+    EXPECT_EQ(over.t, eaten.t + 150);
+    EXPECT_EQ(over.cells(10, 14, 10), "Game Over!");
+    EXPECT_EQ(over.cells(8, 16, 11), "Score: 2240");
 }
 
 }  // namespace
