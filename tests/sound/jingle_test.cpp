@@ -212,12 +212,9 @@ TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
     for (std::size_t p = 0; p < phrases.size(); ++p) {
         SCOPED_TRACE(testing::Message() << "phrase " << p);
         const std::size_t inJingle = p % sound_test::phraseTones.size();
-        const auto joins = sound_test::joins(rec.samples, phrases[p], std::size_t(perMs));
-        ASSERT_EQ(joins.size() + 1, sound_test::phraseTones[inJingle]);
+        const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
+        ASSERT_EQ(bounds.size() - 1, sound_test::phraseTones[inJingle]);
 
-        std::vector<std::size_t> bounds{phrases[p].begin};
-        bounds.insert(bounds.end(), joins.begin(), joins.end());
-        bounds.push_back(phrases[p].end);
         for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
             const double lengthMs = double(bounds[k + 1] - bounds[k]) / perMs;
             expectToneLength(lengthMs, k);
@@ -298,11 +295,8 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
         for (std::size_t p = 0; p < phrases.size(); ++p) {
             SCOPED_TRACE(testing::Message() << "phrase " << p);
             const std::size_t inJingle = p % sound_test::phraseTones.size();
-            const auto joins = sound_test::joins(rec.samples, phrases[p], std::size_t(perMs));
-            ASSERT_EQ(joins.size() + 1, sound_test::phraseTones[inJingle]);
-            std::vector<std::size_t> bounds{phrases[p].begin};
-            bounds.insert(bounds.end(), joins.begin(), joins.end());
-            bounds.push_back(phrases[p].end);
+            const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
+            ASSERT_EQ(bounds.size() - 1, sound_test::phraseTones[inJingle]);
             for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
                 const double lengthS = double(bounds[k + 1] - bounds[k]) / rec.rate;
                 expectToneLength(lengthS * 1000.0, k);

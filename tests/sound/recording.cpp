@@ -97,6 +97,14 @@ std::vector<std::size_t> joins(const std::vector<std::int16_t>& s, Run run, std:
     return found;
 }
 
+std::vector<std::size_t> toneBounds(const std::vector<std::int16_t>& s, Run run, std::size_t halfWindow) {
+    std::vector<std::size_t> bounds{run.begin};
+    const auto inner = joins(s, run, halfWindow);
+    bounds.insert(bounds.end(), inner.begin(), inner.end());
+    bounds.push_back(run.end);
+    return bounds;
+}
+
 std::size_t upwardCrossings(const std::vector<std::int16_t>& s, std::size_t begin, std::size_t end) {
     std::size_t n = 0;
     int sign = 0;

@@ -31,6 +31,10 @@ std::vector<Run> soundRuns(const std::vector<std::int16_t>& s, std::size_t minSi
 // half the run's peak.
 std::vector<std::size_t> joins(const std::vector<std::int16_t>& s, Run run, std::size_t halfWindow);
 
+// The run's start, its joins, and its end: tone k lies in
+// [bounds[k], bounds[k + 1]).
+std::vector<std::size_t> toneBounds(const std::vector<std::int16_t>& s, Run run, std::size_t halfWindow);
+
 // Upward zero crossings in [begin, end); zeros do not count as a sign.
 std::size_t upwardCrossings(const std::vector<std::int16_t>& s, std::size_t begin, std::size_t end);
 
