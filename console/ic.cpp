@@ -1,7 +1,6 @@
 #include "console/ic.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>  // std::cout is ready before ic::con is made
 
 #include "console/host/host.h"

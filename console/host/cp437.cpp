@@ -57,10 +57,4 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string cp437ToUtf8(unsigned char byte) {
-    std::string out;
-    appendUtf8(out, byte == 0 ? U' ' : kCp437ToUnicode[byte]);
-    return out;
-}
-
 }  // namespace ic::host

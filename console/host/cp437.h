@@ -8,8 +8,8 @@ namespace ic::host {
 // The Unicode code point of each code page 437 byte; 0x00 is U+0000.
 extern const char32_t kCp437ToUnicode[256];
 
-// The UTF-8 text of a byte as the screen shows it; 0x00 as a blank.
-std::string cp437ToUtf8(unsigned char byte);
+// The code point a byte shows as on the screen: 0x00 as a blank.
+inline char32_t cp437Shown(unsigned char byte) { return byte == 0 ? U' ' : kCp437ToUnicode[byte]; }
 
 // Appends code point cp to out as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);

@@ -48,10 +48,7 @@ void HeadlessHost::frame(std::string_view at) {
                       std::to_string(model_.cursorY()) + "\n";
     out.reserve(out.size() + static_cast<std::size_t>(h) * (static_cast<std::size_t>(w) * 5 + 2));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const unsigned char c = model_.cell(x, y).ch;
-            appendUtf8(out, c == 0 ? U' ' : kCp437ToUnicode[c]);
-        }
+        for (int x = 0; x < w; ++x) appendUtf8(out, cp437Shown(model_.cell(x, y).ch));
         out += '\n';
     }
     static const char kHex[] = "0123456789abcdef";
@@ -82,7 +79,7 @@ void HeadlessHost::endRun(std::string_view reason, std::optional<int> code) {
 
 void HeadlessHost::titleChanged() {
     std::string out = "title ";
-    for (unsigned char c : model_.title()) appendUtf8(out, c == 0 ? U' ' : kCp437ToUnicode[c]);
+    for (unsigned char c : model_.title()) appendUtf8(out, cp437Shown(c));
     out += '\n';
     emit(out);
 }

@@ -235,7 +235,7 @@ struct TerminalHost::Impl {
         utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
         for (int b = 0; b < 256; ++b) {
             const auto byte = static_cast<unsigned char>(b);
-            const char32_t cp = b == 0 ? U' ' : kCp437ToUnicode[b];
+            const char32_t cp = cp437Shown(b);
             // Every glyph must take one cell, or the picture would shear.
             if (utf8 && ::wcwidth(static_cast<wchar_t>(cp)) == 1) {
                 glyph[b].clear();
