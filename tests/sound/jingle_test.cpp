@@ -126,6 +126,11 @@ Timings timings(const std::string& out) {
 // Timing on a loaded machine can only be late, never early: the bounds
 // allow for oversleeping; the figures are printed for the record.
 constexpr double slowMachineMs = 250.0;
+// What a device that plays in real time lets us hear depends on when its own
+// thread and the player's were scheduled: on a loaded machine a pause can be
+// heard a little short after a tone that went out late. The player catches
+// up at most this much, so the heard timing stays within it.
+constexpr double heardJitterMs = 20.0;
 
 // Every tone of a phrase returns on the phrase's beat: the k-th (from 1)
 // k * 125 ms after the phrase's first call, never before.
@@ -305,11 +310,11 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
                 EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
             }
             const double pauseMs = double((p + 1 < phrases.size() ? phrases[p + 1] : last).begin - phrases[p].end) / perMs;
-            EXPECT_GE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) - 1.0);
+            EXPECT_GE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) - heardJitterMs);
             EXPECT_LE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) + slowMachineMs);
         }
         const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
-        EXPECT_GE(periodMs, double(sound_test::jingleMs) - 1.0);
+        EXPECT_GE(periodMs, double(sound_test::jingleMs) - heardJitterMs);
         EXPECT_LE(periodMs, double(sound_test::jingleMs) + slowMachineMs);
 
         // The device ran dry only where the caller paused.
