@@ -7,12 +7,14 @@
 #include <streambuf>
 #include <string_view>
 
+#include "console/console_device.h"
 #include "console/host/headless_host.h"
 #include "game/gobbla.h"
 
 namespace {
 
 void setUpLevel() {
+    ic::consoleDevice() = ic::ConsoleModel();
     auto& host = ic::host::headless();
     host.reset();
     host.setFrames(ic::host::Frames::none);
@@ -63,6 +65,7 @@ void BM_FrameRecord(benchmark::State& state) {
     setUpLevel();
     auto& host = ic::host::headless();
     host.setFrames(ic::host::Frames::all);
+    ic::presentConsoleDevice();
     std::size_t bytes = 0;
     host.setSink([&](std::string_view s) { bytes += s.size(); });
     for (auto _ : state) host.frame("sleep:150");

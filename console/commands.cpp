@@ -1,56 +1,73 @@
-// The console's own commands. They are run here, on the console model, on
-// every host: no shell is ever started, so no text handed to system() can
-// run a program.
-#include <cstdint>
+// The console's own commands, run here through the console functions on
+// every platform: no shell is ever started, so no text handed to system()
+// can run a program.
 #include <cstring>
 #include <iostream>
 
-#include "console/host/host.h"
 #include "console/platform.h"
+#include "console/win32.h"
 
 namespace ic::platform {
 namespace {
 
-using host::ConsoleModel;
+using namespace win32;
 
-long allCells(const ConsoleModel& m) { return static_cast<long>(m.bufferWidth()) * m.bufferHeight(); }
+HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
-// Blank every cell in the current attribute, cursor home.
-void clearScreen(ConsoleModel& m) {
-    m.fillCharacter(' ', allCells(m), 0, 0);
-    m.fillAttribute(m.attribute(), allCells(m), 0, 0);
-    const host::Rect w = m.window();
-    m.setWindow(host::Rect{0, 0, w.width() - 1, w.height() - 1});
-    m.setCursorPosition(0, 0);
+CONSOLE_SCREEN_BUFFER_INFO info() {
+    CONSOLE_SCREEN_BUFFER_INFO i;
+    GetConsoleScreenBufferInfo(out(), &i);
+    return i;
+}
+
+DWORD allCells(const CONSOLE_SCREEN_BUFFER_INFO& i) {
+    return static_cast<DWORD>(i.dwSize.X) * static_cast<DWORD>(i.dwSize.Y);
+}
+
+// Blank every cell in the current attribute, the window to the top of the
+// buffer, cursor home.
+void clearScreen() {
+    const CONSOLE_SCREEN_BUFFER_INFO i = info();
+    DWORD done = 0;
+    FillConsoleOutputCharacterA(out(), ' ', allCells(i), COORD{0, 0}, &done);
+    FillConsoleOutputAttribute(out(), i.wAttributes, allCells(i), COORD{0, 0}, &done);
+    const SMALL_RECT top{0, 0, static_cast<SHORT>(i.srWindow.Right - i.srWindow.Left),
+                         static_cast<SHORT>(i.srWindow.Bottom - i.srWindow.Top)};
+    SetConsoleWindowInfo(out(), TRUE, &top);
+    SetConsoleCursorPosition(out(), COORD{0, 0});
 }
 
 // Buffer and window become cols by lines; refused beyond the largest window.
-bool setSize(ConsoleModel& m, int cols, int lines) {
-    if (cols > m.largestWidth() || lines > m.largestHeight()) return false;
-    m.setWindow(host::Rect{0, 0, 0, 0});
-    if (!m.setBufferSize(cols, lines)) return false;
-    m.setWindow(host::Rect{0, 0, cols - 1, lines - 1});
-    clearScreen(m);
-    return true;
+void setSize(SHORT cols, SHORT lines) {
+    const COORD largest = GetLargestConsoleWindowSize(out());
+    if (cols > largest.X || lines > largest.Y) return;
+    // A buffer may not be smaller than its window: the window shrinks first.
+    const SMALL_RECT cell{0, 0, 0, 0};
+    SetConsoleWindowInfo(out(), TRUE, &cell);
+    if (!SetConsoleScreenBufferSize(out(), COORD{cols, lines})) return;
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(lines - 1)};
+    SetConsoleWindowInfo(out(), TRUE, &window);
+    clearScreen();
 }
 
 // The whole screen takes the attribute, and so does later output.
-void setColours(ConsoleModel& m, std::uint16_t attr) {
-    m.setAttribute(attr);
-    m.fillAttribute(attr, allCells(m), 0, 0);
+void setColours(WORD attribute) {
+    SetConsoleTextAttribute(out(), attribute);
+    DWORD done = 0;
+    FillConsoleOutputAttribute(out(), attribute, allCells(info()), COORD{0, 0}, &done);
 }
 
 struct Command {
     const char* text;
-    void (*run)(ConsoleModel&);
+    void (*run)();
 };
 
 const Command kCommands[] = {
-    {"@mode con cols=50 lines=25", [](ConsoleModel& m) { setSize(m, 50, 25); }},
-    {"@mode con cols=30 lines=31", [](ConsoleModel& m) { setSize(m, 30, 31); }},
-    {"CLS", [](ConsoleModel& m) { clearScreen(m); }},
-    {"Color 08", [](ConsoleModel& m) { setColours(m, 0x08); }},
-    {"Color 0E", [](ConsoleModel& m) { setColours(m, 0x0E); }},
+    {"@mode con cols=50 lines=25", [] { setSize(50, 25); }},
+    {"@mode con cols=30 lines=31", [] { setSize(30, 31); }},
+    {"CLS", [] { clearScreen(); }},
+    {"Color 08", [] { setColours(0x08); }},
+    {"Color 0E", [] { setColours(0x0E); }},
 };
 
 }  // namespace
@@ -58,11 +75,9 @@ const Command kCommands[] = {
 int system(const char* command) {
     if (!command) return 1;
     std::cout.flush();
-    host::Host& h = consoleHost();
-    h.present();
     for (const Command& c : kCommands) {
         if (std::strcmp(command, c.text) == 0) {
-            c.run(h.screen());
+            c.run();
             return 0;
         }
     }

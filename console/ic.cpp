@@ -1,38 +1,31 @@
+// Each member is the Windows console or window function its effect names,
+// called on the handles found at construction. Nothing is cached: every
+// getter asks the console afresh, so a change made by a console command is
+// what the next call sees. Results of the calls are ignored; a refused call
+// leaves the console as it was.
 #include "console/ic.h"
 
 #include <algorithm>
 #include <iostream>  // std::cout is ready before ic::con is made
 
-#include "console/host/host.h"
 #include "console/output_stream.h"
-#include "console/platform.h"
 
 namespace ic {
+
+using namespace win32;
+
 namespace {
 
-// Every member acts on the console device as the platform hands it out;
-// nothing is cached, so a change made by a console command is what the next
-// call sees.
-host::ConsoleModel& device(HANDLE h) { return *h; }
+SHORT cut16(int v) { return static_cast<SHORT>(v); }
 
-std::int16_t cut16(int v) { return static_cast<std::int16_t>(v); }
-
-HWND GetConsoleWindow() { return &consoleHost().screen(); }
-
-bool SetConsoleDisplayMode(HANDLE console, unsigned long mode, COORD* size) {
-    if (!console || !console->setDisplayMode(static_cast<int>(mode))) return false;
-    if (size) *size = COORD{cut16(console->bufferWidth()), cut16(console->bufferHeight())};
-    return true;
+SetConsoleDisplayModeFn lookUpSetConsoleDisplayMode() {
+    const HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    if (!kernel32) return nullptr;
+    return reinterpret_cast<SetConsoleDisplayModeFn>(GetProcAddress(kernel32, "SetConsoleDisplayMode"));
 }
 
-// Stands in for looking an entry up by name in a loaded system module:
-// this console layer has exactly one such optional entry.
-SetConsoleDisplayModeFn lookUpEntry(const char* module, const char* name) {
-    if (std::string_view(module) == "kernel32.dll" &&
-        std::string_view(name) == "SetConsoleDisplayMode")
-        return &SetConsoleDisplayMode;
-    return nullptr;
-}
+// SetWindowPos: move only; size, Z order and the active window stay.
+constexpr UINT kMoveOnly = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
 }  // namespace
 
@@ -44,9 +37,9 @@ Console* Console::getInstance() {
 
 Console::Console()
     : wndHandle(GetConsoleWindow()),
-      outHandle(platform::GetStdHandle(platform::STD_OUTPUT_HANDLE)),
+      outHandle(GetStdHandle(STD_OUTPUT_HANDLE)),
       wndBufMode(false),
-      setDisplayModeFn(lookUpEntry("kernel32.dll", "SetConsoleDisplayMode")) {
+      setDisplayModeFn(lookUpSetConsoleDisplayMode()) {
     disableWndBufMode();
     setWndPos(100, 100);
     setWndSize(80, 25);
@@ -55,25 +48,23 @@ Console::Console()
 
 Console::~Console() { enableWndBufMode(); }
 
-// The desktop-window members only record their state in the model: a
-// terminal has no window to hide, move, minimise or make full screen, so
-// there they have no visible effect.
-void Console::hide() { wndHandle->setShowState(0); }
-void Console::show() { wndHandle->setShowState(5); }
-void Console::minimize() { wndHandle->setShowState(6); }
-void Console::maximize() { wndHandle->setShowState(3); }
-void Console::restore() { wndHandle->setShowState(1); }
+void Console::hide() { ShowWindow(wndHandle, SW_HIDE); }
+void Console::show() { ShowWindow(wndHandle, SW_SHOW); }
+void Console::minimize() { ShowWindow(wndHandle, SW_MINIMIZE); }
+void Console::maximize() { ShowWindow(wndHandle, SW_MAXIMIZE); }
+void Console::restore() { ShowWindow(wndHandle, SW_SHOWNORMAL); }
 
 void Console::clearColor(int attribute) {
-    host::ConsoleModel& d = device(outHandle);
-    d.fillAttribute(static_cast<std::uint16_t>(attribute),
-                    static_cast<long>(d.bufferWidth()) * d.bufferHeight(), origin.x, origin.y);
+    DWORD written = 0;
+    FillConsoleOutputAttribute(outHandle, static_cast<WORD>(attribute),
+                               static_cast<DWORD>(getWndBufSizeX() * getWndBufSizeY()), origin,
+                               &written);
 }
 
 void Console::clearText(char c) {
-    host::ConsoleModel& d = device(outHandle);
-    d.fillCharacter(static_cast<unsigned char>(c),
-                    static_cast<long>(d.bufferWidth()) * d.bufferHeight(), origin.x, origin.y);
+    DWORD written = 0;
+    FillConsoleOutputCharacterA(outHandle, c, static_cast<DWORD>(getWndBufSizeX() * getWndBufSizeY()),
+                                origin, &written);
 }
 
 void Console::clear(int attribute, char c) {
@@ -81,81 +72,92 @@ void Console::clear(int attribute, char c) {
     clearText(c);
 }
 
-int Console::getTextColor() const { return getCSBI().attributes & 0x0F; }
+int Console::getTextColor() const { return getCSBI().wAttributes & 0x0F; }
 int Console::getTextColor(int attribute) const { return attribute & 0x0F; }
 void Console::setTextColor(TextColor c) {
-    device(outHandle).setAttribute(static_cast<std::uint16_t>(static_cast<int>(c) | getBgColor()));
+    SetConsoleTextAttribute(outHandle, static_cast<WORD>(static_cast<int>(c) | getBgColor()));
 }
-int Console::getBgColor() const { return getCSBI().attributes & 0xF0; }
+int Console::getBgColor() const { return getCSBI().wAttributes & 0xF0; }
 int Console::getBgColor(int attribute) const { return attribute & 0xF0; }
 void Console::setBgColor(BgColor c) {
-    device(outHandle).setAttribute(static_cast<std::uint16_t>(static_cast<int>(c) | getTextColor()));
+    SetConsoleTextAttribute(outHandle, static_cast<WORD>(static_cast<int>(c) | getTextColor()));
 }
-int Console::getColor() const { return getCSBI().attributes; }
-void Console::setColor(int attribute) {
-    device(outHandle).setAttribute(static_cast<std::uint16_t>(attribute));
-}
+int Console::getColor() const { return getCSBI().wAttributes; }
+void Console::setColor(int attribute) { SetConsoleTextAttribute(outHandle, static_cast<WORD>(attribute)); }
 
-int Console::getCurPosX() const { return getCSBI().cursorPosition.x; }
-int Console::getCurPosY() const { return getCSBI().cursorPosition.y; }
-void Console::setCurPos(int x, int y) { device(outHandle).setCursorPosition(cut16(x), cut16(y)); }
+int Console::getCurPosX() const { return getCSBI().dwCursorPosition.X; }
+int Console::getCurPosY() const { return getCSBI().dwCursorPosition.Y; }
+void Console::setCurPos(int x, int y) { SetConsoleCursorPosition(outHandle, COORD{cut16(x), cut16(y)}); }
 
 int Console::getCurSize() const {
     const CONSOLE_CURSOR_INFO info = getCCI();
-    return info.visible ? info.size : 0;
+    return info.bVisible ? static_cast<int>(info.dwSize) : 0;
 }
 
 void Console::setCurSize(int size) {
-    const CONSOLE_CURSOR_INFO info = size > 0 ? CONSOLE_CURSOR_INFO{size, true}
-                                              : CONSOLE_CURSOR_INFO{100, false};
-    platform::SetConsoleCursorInfo(outHandle, &info);
+    const CONSOLE_CURSOR_INFO info = size > 0 ? CONSOLE_CURSOR_INFO{static_cast<DWORD>(size), TRUE}
+                                              : CONSOLE_CURSOR_INFO{100, FALSE};
+    SetConsoleCursorInfo(outHandle, &info);
 }
 
 bool Console::isWndBufMode() const { return wndBufMode; }
 
 void Console::enableWndBufMode() {
-    device(outHandle).setOutputMode(host::kProcessedOutput | host::kWrapAtEol);
+    SetConsoleMode(outHandle, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
     wndBufMode = true;
 }
 
 void Console::disableWndBufMode() {
-    device(outHandle).setOutputMode(host::kProcessedOutput);
+    SetConsoleMode(outHandle, ENABLE_PROCESSED_OUTPUT);
     setWndBufSize(getWndSizeX() + 1, getWndSizeY() + 1);
     wndBufMode = false;
 }
 
-bool Console::isWndFSMode() const { return (device(outHandle).displayMode() & host::kFullScreen) != 0; }
+bool Console::isWndFSMode() const {
+    DWORD flags = 0;
+    GetConsoleDisplayMode(&flags);
+    return (flags & CONSOLE_FULLSCREEN) != 0;
+}
 
 void Console::enableWndFSMode() {
     COORD discarded;
-    if (setDisplayModeFn) setDisplayModeFn(outHandle, 1, &discarded);
+    if (setDisplayModeFn) setDisplayModeFn(outHandle, CONSOLE_FULLSCREEN_MODE, &discarded);
 }
 
 void Console::disableWndFSMode() {
     COORD discarded;
-    if (setDisplayModeFn) setDisplayModeFn(outHandle, 2, &discarded);
+    if (setDisplayModeFn) setDisplayModeFn(outHandle, CONSOLE_WINDOWED_MODE, &discarded);
 }
 
-int Console::getWndPosX() const { return wndHandle->windowPixelX(); }
-int Console::getWndPosY() const { return wndHandle->windowPixelY(); }
-// Moves the window only; its size, Z order and activation stay.
-void Console::setWndPos(int x, int y) { wndHandle->setWindowPixelPosition(x, y); }
+int Console::getWndPosX() const {
+    RECT r;
+    GetWindowRect(wndHandle, &r);
+    return r.left;
+}
 
-int Console::getWndBufSizeX() const { return getCSBI().size.x; }
-int Console::getWndBufSizeY() const { return getCSBI().size.y; }
+int Console::getWndPosY() const {
+    RECT r;
+    GetWindowRect(wndHandle, &r);
+    return r.top;
+}
+
+void Console::setWndPos(int x, int y) { SetWindowPos(wndHandle, nullptr, x, y, 0, 0, kMoveOnly); }
+
+int Console::getWndBufSizeX() const { return getCSBI().dwSize.X; }
+int Console::getWndBufSizeY() const { return getCSBI().dwSize.Y; }
 
 void Console::setWndBufSize(int w, int h) {
-    if (wndBufMode) device(outHandle).setBufferSize(cut16(w), cut16(h));
+    if (wndBufMode) SetConsoleScreenBufferSize(outHandle, COORD{cut16(w), cut16(h)});
 }
 
 int Console::getWndSizeX() const {
-    const CONSOLE_SCREEN_BUFFER_INFO i = getCSBI();
-    return i.right - i.left + 1;
+    const SMALL_RECT w = getCSBI().srWindow;
+    return w.Right - w.Left + 1;
 }
 
 int Console::getWndSizeY() const {
-    const CONSOLE_SCREEN_BUFFER_INFO i = getCSBI();
-    return i.bottom - i.top + 1;
+    const SMALL_RECT w = getCSBI().srWindow;
+    return w.Bottom - w.Top + 1;
 }
 
 void Console::setWndSize(int w, int h) {
@@ -165,51 +167,41 @@ void Console::setWndSize(int w, int h) {
         // A buffer may not be smaller than its window: shrink the window
         // first so that the buffer can take any size.
         zeroWndSize();
-        device(outHandle).setBufferSize(cut16(width), cut16(height));
+        SetConsoleScreenBufferSize(outHandle, COORD{cut16(width), cut16(height)});
     }
-    device(outHandle).setWindow(host::Rect{0, 0, cut16(width - 1), cut16(height - 1)});
+    const SMALL_RECT window{0, 0, cut16(width - 1), cut16(height - 1)};
+    SetConsoleWindowInfo(outHandle, TRUE, &window);
 }
 
-int Console::getMaxWndSizeX() const { return getCSBI().maximumWindowSize.x; }
-int Console::getMaxWndSizeY() const { return getCSBI().maximumWindowSize.y; }
+int Console::getMaxWndSizeX() const { return GetLargestConsoleWindowSize(outHandle).X; }
+int Console::getMaxWndSizeY() const { return GetLargestConsoleWindowSize(outHandle).Y; }
 
 std::string Console::getTitle() const {
-    // Read as into a 65536-byte buffer: at most 65535 bytes, up to a NUL.
-    const std::string& t = wndHandle->title();
-    const std::size_t end = std::min(t.find('\0'), std::size_t{65535});
-    return t.substr(0, end);
+    std::string buffer(65536, '\0');
+    GetConsoleTitleA(buffer.data(), static_cast<DWORD>(buffer.size()));
+    buffer.resize(buffer.find('\0'));
+    return buffer;
 }
 
-void Console::setTitle(const std::string& title) {
-    wndHandle->setTitle(title.substr(0, title.find('\0')));
-    consoleHost().titleChanged();
-}
+void Console::setTitle(const std::string& title) { SetConsoleTitleA(title.c_str()); }
 
 CONSOLE_CURSOR_INFO Console::getCCI() const {
-    const host::ConsoleModel& d = device(outHandle);
-    return CONSOLE_CURSOR_INFO{d.cursorSize(), d.cursorVisible()};
+    CONSOLE_CURSOR_INFO info;
+    GetConsoleCursorInfo(outHandle, &info);
+    return info;
 }
 
 CONSOLE_SCREEN_BUFFER_INFO Console::getCSBI() const {
-    const host::ConsoleModel& d = device(outHandle);
-    CONSOLE_SCREEN_BUFFER_INFO i;
-    i.size = COORD{cut16(d.bufferWidth()), cut16(d.bufferHeight())};
-    i.cursorPosition = COORD{cut16(d.cursorX()), cut16(d.cursorY())};
-    i.attributes = d.attribute();
-    i.left = cut16(d.window().left);
-    i.top = cut16(d.window().top);
-    i.right = cut16(d.window().right);
-    i.bottom = cut16(d.window().bottom);
-    i.maximumWindowSize = COORD{cut16(d.largestWidth()), cut16(d.largestHeight())};
-    return i;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(outHandle, &info);
+    return info;
 }
 
 void Console::zeroWndSize() {
-    device(outHandle).setWindow(host::Rect{1, 1, 1, 1});
-    device(outHandle).setBufferSize(1, 1);
+    const SMALL_RECT cell{1, 1, 1, 1};
+    SetConsoleWindowInfo(outHandle, TRUE, &cell);
+    SetConsoleScreenBufferSize(outHandle, COORD{1, 1});
 }
-
-host::Host& consoleHost() { return host::current(); }
 
 Console* con = (installOutputStream(), Console::getInstance());
 

@@ -4,15 +4,11 @@
 // two shorthands in ic::shorties and writes its characters to std::cout.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-namespace ic {
+#include "console/win32.h"
 
-namespace host {
-class ConsoleModel;
-class Host;
-}  // namespace host
+namespace ic {
 
 // Text colours, valued as console colour codes: bit 0 blue, bit 1 green,
 // bit 2 red, bit 3 bright.
@@ -29,32 +25,13 @@ enum class BgColor : int {
     lightRed = 0xC0, lightMagenta = 0xD0, yellow = 0xE0, white = 0xF0,
 };
 
-// A cell of the screen buffer, signed 16-bit coordinates.
-struct COORD {
-    std::int16_t x = 0, y = 0;
-};
-
-// Cursor size (1 to 100, the percentage of the cell) and visibility.
-struct CONSOLE_CURSOR_INFO {
-    int size = 0;
-    bool visible = false;
-};
-
-// Everything the buffer reports about itself in one record.
-struct CONSOLE_SCREEN_BUFFER_INFO {
-    COORD size;                     // buffer width and height
-    COORD cursorPosition;
-    std::uint16_t attributes = 0;   // current attribute
-    std::int16_t left = 0, top = 0, right = 0, bottom = 0;  // window
-    COORD maximumWindowSize;
-};
-
-// The console device a handle stands for.
-using HANDLE = host::ConsoleModel*;
-using HWND = host::ConsoleModel*;
-// Switches the display mode (1 full screen, 2 windowed) and reports the
-// buffer size that results.
-using SetConsoleDisplayModeFn = bool (*)(HANDLE, unsigned long, COORD*);
+// The Windows records and handles the members deal in.
+using win32::COORD;
+using win32::CONSOLE_CURSOR_INFO;
+using win32::CONSOLE_SCREEN_BUFFER_INFO;
+using win32::HANDLE;
+using win32::HWND;
+using win32::SetConsoleDisplayModeFn;
 
 class Console {
 public:
@@ -127,11 +104,6 @@ private:
 
 // The instance, set during static initialisation.
 extern Console* con;
-
-// The host every console-layer service acts on. Defined beside ic::con, so
-// that a program using any service also gets the console object made
-// before its entry point.
-host::Host& consoleHost();
 
 namespace shorties {
 inline void gotoxy(int x, int y) { con->setCurPos(x, y); }

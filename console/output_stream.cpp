@@ -4,11 +4,12 @@
 #include <new>
 #include <streambuf>
 
-#include "console/host/host.h"
-#include "console/ic.h"
+#include "console/win32.h"
 
 namespace ic {
 namespace {
+
+using namespace win32;
 
 // Unbuffered on purpose: every character is in the console before the next
 // cursor move, colour change, command or key read takes effect.
@@ -16,18 +17,19 @@ class ConsoleStreamBuf final : public std::streambuf {
 protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        put(static_cast<unsigned char>(traits_type::to_char_type(c)));
+        const char ch = traits_type::to_char_type(c);
+        write(&ch, 1);
         return c;
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
-        for (std::streamsize i = 0; i < n; ++i) put(static_cast<unsigned char>(s[i]));
+        write(s, n);
         return n;
     }
 
 private:
-    static void put(unsigned char c) {
-        host::Host& h = consoleHost();
-        if (h.screen().write(c)) h.bell();
+    static void write(const char* s, std::streamsize n) {
+        DWORD written = 0;
+        WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), s, static_cast<DWORD>(n), &written, nullptr);
     }
 };
 

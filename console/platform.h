@@ -1,8 +1,9 @@
 // The platform services the game calls directly: console commands, the
-// keyboard, tones, pauses and random numbers. They stand in for the C
-// runtime and system calls a Windows console program would use, and act on
-// the current host. Text written to std::cout before a command, pause, tone
-// or key read is on the screen before it runs.
+// keyboard, tones, pauses and random numbers, under the names a Windows
+// console program calls them by. Each is the boundary function of
+// console/win32.h, after std::cout has handed over what was written: text
+// written before a command, pause, tone or key read is on the screen before
+// it runs.
 #pragma once
 
 #include "console/ic.h"
@@ -29,17 +30,10 @@ bool Beep(unsigned long freq, unsigned long duration);
 // Returns after ms milliseconds.
 void Sleep(unsigned long ms);
 
-// The next value, 0 to 32767, of the 15-bit generator: state starts at 1;
-// each call sets state = state * 214013 + 2531011 (mod 2^32) and returns
-// (state >> 16) & 0x7FFF. Never seeded, so every run draws the same numbers.
+// The next value, 0 to 32767, of the runtime's 15-bit generator: state
+// starts at 1; each call sets state = state * 214013 + 2531011 (mod 2^32)
+// and returns (state >> 16) & 0x7FFF. Never seeded, so every run draws the
+// same numbers.
 int rand();
-// Starts the sequence again, as at program start (for tests).
-void resetRand();
-
-inline constexpr int STD_OUTPUT_HANDLE = -11;
-// The standard output's console device; null for any other selector.
-HANDLE GetStdHandle(int which);
-// Sets the cursor's size and visibility; false when refused.
-bool SetConsoleCursorInfo(HANDLE console, const CONSOLE_CURSOR_INFO* info);
 
 }  // namespace ic::platform

@@ -6,6 +6,7 @@
 
 #include "console/ic.h"
 #include "console/platform.h"
+#include "console/win32.h"
 
 namespace game {
 

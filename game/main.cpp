@@ -9,11 +9,10 @@ using ic::shorties::gotoxy;
 using ic::shorties::textcolor;
 
 void cursor() {
-    ic::CONSOLE_CURSOR_INFO info;
-    info.size = 1;
-    info.visible = false;
-    ic::platform::SetConsoleCursorInfo(ic::platform::GetStdHandle(ic::platform::STD_OUTPUT_HANDLE),
-                                       &info);
+    ic::win32::CONSOLE_CURSOR_INFO info;
+    info.dwSize = 1;
+    info.bVisible = ic::win32::FALSE;
+    ic::win32::SetConsoleCursorInfo(ic::win32::GetStdHandle(ic::win32::STD_OUTPUT_HANDLE), &info);
 }
 
 void aufbau() {

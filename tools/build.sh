@@ -1,17 +1,15 @@
 #!/bin/sh
-# Configures and builds into build/ (or build-sanitize/ with --sanitize),
-# after installing any Debian packages the build needs.
+# Configures and builds with a preset of CMakePresets.json ("default" into
+# build/, or "sanitize" into build-sanitize/ with --sanitize), after
+# installing any Debian packages the build needs.
 set -eu
 cd "$(dirname "$0")/.."
 
-dir=build
-flags="-DGOBBLA_WERROR=ON"
+preset=default
 if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-sanitize
-  flags="$flags -DGOBBLA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+  preset=sanitize
 fi
 
 sh tools/install-deps.sh
-# shellcheck disable=SC2086
-cmake -S . -B "$dir" $flags >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

@@ -4,11 +4,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sh tools/build.sh "$@"
-dir=build
+preset=default
 if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-sanitize
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
-  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  preset=sanitize
 fi
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300
+
+sh tools/build.sh "$@"
+ctest --preset "$preset" -j "$(nproc)"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/host/cp437.h"
+#include "console/cp437.h"
 
 namespace ic::host {
 
@@ -11,8 +11,9 @@ HeadlessHost::HeadlessHost() {
     sink_ = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
 }
 
-void HeadlessHost::reset(const ConsoleModel& model) {
-    model_ = model;
+void HeadlessHost::reset() {
+    device_ = nullptr;
+    title_.clear();
     keys_.clear();
     next_ = 0;
     clock_ = 0;
@@ -39,22 +40,23 @@ void HeadlessHost::setSink(std::function<void(std::string_view)> sink) { sink_ =
 void HeadlessHost::emit(std::string_view text) { sink_(text); }
 
 void HeadlessHost::frame(std::string_view at) {
-    if (frames_ == Frames::none) return;
-    const int w = model_.bufferWidth();
-    const int h = model_.bufferHeight();
+    if (frames_ == Frames::none || !device_) return;
+    const ConsoleModel& model = *device_;
+    const int w = model.bufferWidth();
+    const int h = model.bufferHeight();
     std::string out = "frame t=" + std::to_string(clock_) + " at=" + std::string(at) +
                       " size=" + std::to_string(w) + "x" + std::to_string(h) +
-                      " cursor=" + std::to_string(model_.cursorX()) + "," +
-                      std::to_string(model_.cursorY()) + "\n";
+                      " cursor=" + std::to_string(model.cursorX()) + "," +
+                      std::to_string(model.cursorY()) + "\n";
     out.reserve(out.size() + static_cast<std::size_t>(h) * (static_cast<std::size_t>(w) * 5 + 2));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) appendUtf8(out, cp437Shown(model_.cell(x, y).ch));
+        for (int x = 0; x < w; ++x) appendUtf8(out, cp437Shown(model.cell(x, y).ch));
         out += '\n';
     }
     static const char kHex[] = "0123456789abcdef";
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const unsigned a = model_.cell(x, y).attr & 0xFFu;
+            const unsigned a = model.cell(x, y).attr & 0xFFu;
             out += kHex[a >> 4];
             out += kHex[a & 0xF];
         }
@@ -77,17 +79,20 @@ void HeadlessHost::endRun(std::string_view reason, std::optional<int> code) {
     emit(out);
 }
 
-void HeadlessHost::titleChanged() {
+void HeadlessHost::present(const ConsoleModel& device) {
+    device_ = &device;
+    if (device.title() == title_) return;
+    title_ = device.title();
     std::string out = "title ";
-    for (unsigned char c : model_.title()) appendUtf8(out, cp437Shown(c));
+    for (unsigned char c : title_) appendUtf8(out, cp437Shown(c));
     out += '\n';
     emit(out);
 }
 
 bool HeadlessHost::keyWaiting() { return next_ < keys_.size() && keys_[next_].time <= clock_; }
 
-int HeadlessHost::readKey(KeyRead how) {
-    frame(how == KeyRead::getche ? "getche" : "getch");
+int HeadlessHost::readKey(bool echoed) {
+    frame(echoed ? "getche" : "getch");
     if (next_ >= keys_.size()) throw RunEnded{"blocked"};
     // Waiting for a key moves the clock to its arrival.
     clock_ = std::max(clock_, keys_[next_].time);
@@ -109,5 +114,12 @@ void HeadlessHost::tone(unsigned long hz, unsigned long ms) {
          " d=" + std::to_string(ms) + "\n");
     advance(ms);
 }
+
+HeadlessHost& headless() {
+    static HeadlessHost instance;
+    return instance;
+}
+
+Host& current() { return headless(); }
 
 }  // namespace ic::host

@@ -1,7 +1,8 @@
-// The headless host: the console model never shown, keys from a script with
-// virtual arrival times, and a virtual clock that only pauses, tones and key
-// waits move. It prints what happens as a stream of records (title, beep,
-// frame, end) for tests and for gobbla-headless.
+// The headless host: the console device never shown, keys from a script
+// with virtual arrival times, and a virtual clock that only pauses, tones
+// and key waits move. It prints what happens as a stream of records (title,
+// beep, frame, end) for tests and for gobbla-headless. Linking its object
+// library gives a program this host.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,9 @@ class HeadlessHost final : public Host {
 public:
     HeadlessHost();
 
-    // Set-up, before the run (and between runs in tests).
-    void reset(const ConsoleModel& model = ConsoleModel());
+    // Set-up, before the run (and between runs in tests): no keys, the
+    // clock at 0, nothing presented yet.
+    void reset();
     void setKeys(std::vector<KeyEvent> keys);  // any order; delivered by time
     // Adds one byte during a run, after every byte of its time or earlier;
     // lets a test steer from what it sees.
@@ -43,14 +45,14 @@ public:
     std::uint64_t now() const { return clock_; }
     std::size_t keysLeft() const { return keys_.size() - next_; }
 
-    // Records. endRun prints the last frame first under Frames::end.
+    // Records. A frame shows the device as last presented; endRun prints
+    // the last frame first under Frames::end.
     void frame(std::string_view at);
     void endRun(std::string_view reason, std::optional<int> code);
 
-    ConsoleModel& screen() override { return model_; }
-    void titleChanged() override;
+    void present(const ConsoleModel& device) override;
     bool keyWaiting() override;
-    int readKey(KeyRead how) override;
+    int readKey(bool echoed) override;
     void pause(unsigned long ms) override;
     void tone(unsigned long hz, unsigned long ms) override;
 
@@ -58,7 +60,8 @@ private:
     void emit(std::string_view text);
     void advance(unsigned long ms);
 
-    ConsoleModel model_;
+    const ConsoleModel* device_ = nullptr;  // as last presented
+    std::string title_;                     // the title last recorded
     std::vector<KeyEvent> keys_;
     std::size_t next_ = 0;
     std::uint64_t clock_ = 0;
@@ -68,7 +71,7 @@ private:
     std::string lastFrame_;
 };
 
-// The headless host of a program that runs on it (see use_headless.cpp).
+// The headless host of a program that runs on it; current() returns it.
 HeadlessHost& headless();
 
 }  // namespace ic::host

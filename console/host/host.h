@@ -1,41 +1,31 @@
-// The boundary between the console layer and the device it runs on. A host
-// owns one console model and supplies keys, time and tones; it knows nothing
-// of the game. Every program links exactly one definition of current().
+// What a program on the console model runs on: the host shows the device and
+// supplies keys, time and tones; it knows nothing of the game. The console
+// device (console/console_device.cpp) is its only caller. Each host's object
+// library defines current(), so a program gets its host by linking one.
 #pragma once
 
-#include "console/host/console_model.h"
+#include "console/console_model.h"
 
 namespace ic::host {
-
-// Which key read is waiting; the headless host names it in its records.
-enum class KeyRead { getch, getche };
 
 class Host {
 public:
     virtual ~Host() = default;
 
-    // Called by every console-layer function;
-    // returns the console device it acts on.
-    virtual ConsoleModel& screen() = 0;
-
-    // Called by ic::Console::setTitle after the model's title has changed.
-    virtual void titleChanged() {}
-
-    // Called by the platform services before every pause, tone, key wait
-    // and command: the device shows everything drawn so far.
-    virtual void present() {}
-
-    // Called by the output stream for a BEL under processed output.
-    virtual void bell() {}
+    // Called by the console device once before every pause, tone and key
+    // wait, and at the end of a run;
+    // shows what the device holds: cells, cursor, title and bells rung.
+    // The device stays valid, and unchanged, until the next console call.
+    virtual void present(const ConsoleModel& device) = 0;
 
     // Called by _kbhit;
     // returns true while a key byte is waiting. Never blocks, consumes nothing.
     virtual bool keyWaiting() = 0;
 
-    // Called by _getch and _getche;
+    // Called by _getch and _getche (echoed: the device shows the byte next);
     // waits for one key byte and returns it (0 to 255). Bytes come one per
     // call, in the order they arrived; none is dropped.
-    virtual int readKey(KeyRead how) = 0;
+    virtual int readKey(bool echoed) = 0;
 
     // Called by Sleep;
     // returns when ms milliseconds have passed.
@@ -46,7 +36,7 @@ public:
     virtual void tone(unsigned long hz, unsigned long ms) = 0;
 };
 
-// Defined once per program (console/host/use_*.cpp);
+// Defined by each host's object library;
 // returns that program's host, constructed on first use.
 Host& current();
 

@@ -20,11 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host/cp437.h"
+#include "console/cp437.h"
 #include "console/host/key_decoder.h"
-#if GOBBLA_HAVE_TONES
 #include "console/host/tone_player.h"
-#endif
 
 namespace ic::host {
 
@@ -197,9 +195,10 @@ constexpr std::uint16_t kNoticeAttr = 0x07;
 }  // namespace
 
 struct TerminalHost::Impl {
-    explicit Impl(ConsoleModel& m) : model(m) {}
-
-    ConsoleModel& model;
+    // The device as last presented; an empty console until then.
+    const ConsoleModel* device = &kNothingPresented;
+    const ConsoleModel& model() const { return *device; }
+    static inline const ConsoleModel kNothingPresented{};
     Caps caps;
     std::string glyph[256];
     termios raw{};
@@ -216,13 +215,13 @@ struct TerminalHost::Impl {
     int penRow = -1, penCol = -1;  // -1: unknown
     int penAttr = -1;
     int cursorShown = -1;          // -1 unknown, 0 hidden, 1 visible
-    bool titleDirty = false;
+    std::string titleShown;        // the device title the terminal shows
+    unsigned long bellsRung = 0;   // the device's bells already sounded
+    bool noticeShown = false;      // the too-small notice stands
     std::string out;
 
     KeyQueue keys;
-#if GOBBLA_HAVE_TONES
     TonePlayer tones;
-#endif
 
     // ---- Start and finish ----
 
@@ -285,7 +284,6 @@ struct TerminalHost::Impl {
         installHandlers();
 
         enter();
-        titleDirty = !model.title().empty();
         return {};
     }
 
@@ -329,6 +327,7 @@ struct TerminalHost::Impl {
         s += caps.keypadOn;
         writeAll(STDOUT_FILENO, s.data(), s.size());
         gActive = 1;
+        titleShown.clear();
         forgetScreen();
     }
 
@@ -348,9 +347,7 @@ struct TerminalHost::Impl {
             ::close(wakeRead);
             gWakeWrite = wakeRead = -1;
         }
-#if GOBBLA_HAVE_TONES
         tones.close();
-#endif
     }
 
     // After a resume or a resize nothing on the terminal can be trusted.
@@ -380,6 +377,7 @@ struct TerminalHost::Impl {
                 ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
                 writeAll(STDOUT_FILENO, caps.keypadOn.data(), caps.keypadOn.size());
                 forgetScreen();
+                measure();
             }
         }
         if (gResized) {
@@ -411,7 +409,6 @@ struct TerminalHost::Impl {
         gContinued = 0;
         if (wasActive) {
             enter();
-            titleDirty = !model.title().empty();
             measure();
         }
     }
@@ -433,33 +430,35 @@ struct TerminalHost::Impl {
     }
 
     bool fits() const {
-        const Rect& w = model.window();
+        const Rect& w = model().window();
         return w.width() <= cols && w.height() <= rows;
     }
 
     // The frame: the console window centred, the rest of the terminal black.
     void paintFrame() {
-        const Rect& w = model.window();
+        noticeShown = false;
+        const Rect& w = model().window();
         const int left = (cols - w.width()) / 2, top = (rows - w.height()) / 2;
         std::vector<Cell> want(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
                                Cell{' ', 0x00});
         for (int y = 0; y < w.height(); ++y)
             for (int x = 0; x < w.width(); ++x) {
-                Cell c = model.cell(w.left + x, w.top + y);
+                Cell c = model().cell(w.left + x, w.top + y);
                 c.attr &= 0xFF;
                 want[at(top + y, left + x)] = c;
             }
         // The model's desktop-window state (pixel position, show state, full
         // screen) means nothing in a terminal: it is left unshown.
-        const int cx = model.cursorX() - w.left, cy = model.cursorY() - w.top;
-        const bool cursor = model.cursorVisible() && cx >= 0 && cy >= 0 && cx < w.width() &&
+        const int cx = model().cursorX() - w.left, cy = model().cursorY() - w.top;
+        const bool cursor = model().cursorVisible() && cx >= 0 && cy >= 0 && cx < w.width() &&
                             cy < w.height();
         paint(want, cursor ? std::optional(std::pair(top + cy, left + cx)) : std::nullopt);
     }
 
     // In place of the frame while the terminal is smaller than the window.
     void paintNotice() {
-        const Rect& w = model.window();
+        noticeShown = true;
+        const Rect& w = model().window();
         const std::string lines[] = {
             "Please enlarge the terminal",
             "needs " + std::to_string(w.width()) + "x" + std::to_string(w.height()) + ", has " +
@@ -542,16 +541,20 @@ struct TerminalHost::Impl {
             out += caps.cursorOff;
             cursorShown = 0;
         }
-        if (titleDirty) {
-            titleDirty = false;
+        if (model().title() != titleShown) {
+            titleShown = model().title();
             if (!caps.titleBegin.empty()) out += caps.titleBegin + titleText() + caps.titleEnd;
+        }
+        if (model().bells() != bellsRung) {
+            bellsRung = model().bells();
+            out += caps.bellSound;
         }
         flush();
     }
 
     std::string titleText() const {
         std::string t;
-        for (const char ch : model.title()) {
+        for (const char ch : model().title()) {
             const auto b = static_cast<unsigned char>(ch);
             if (b < 0x20 || b == 0x7F) continue;  // would end the sequence early
             if (b < 0x80) t += ch;
@@ -566,13 +569,6 @@ struct TerminalHost::Impl {
         if (out.empty()) return;
         writeAll(STDOUT_FILENO, out.data(), out.size());
         out.clear();
-    }
-
-    // What the terminal should show now: the frame, or the notice.
-    void refresh() {
-        measure();
-        if (fits()) paintFrame();
-        else paintNotice();
     }
 
     // ---- Keys and waiting ----
@@ -612,7 +608,12 @@ struct TerminalHost::Impl {
             service();
             readKeys();
             keys.settle(nowMs());
-            refresh();
+            // The frame was painted when the device was presented: paint
+            // again only what a resize or a continue lost, or the notice.
+            if (!fits())
+                paintNotice();
+            else if (!shownValid || noticeShown)
+                paintFrame();
             const Clock::time_point now = Clock::now();
             const bool ok = fits();
             if (ok) {
@@ -635,7 +636,7 @@ struct TerminalHost::Impl {
     }
 };
 
-TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>(model_)) {}
+TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {}
 
 TerminalHost::~TerminalHost() { finish(); }
 
@@ -643,9 +644,8 @@ std::string TerminalHost::start() { return impl_->start(); }
 
 void TerminalHost::finish() { impl_->finish(); }
 
-void TerminalHost::titleChanged() { impl_->titleDirty = true; }
-
-void TerminalHost::present() {
+void TerminalHost::present(const ConsoleModel& device) {
+    impl_->device = &device;
     if (!gActive) return;
     impl_->service();
     impl_->measure();
@@ -655,11 +655,6 @@ void TerminalHost::present() {
     if (impl_->fits()) impl_->paintFrame();
 }
 
-void TerminalHost::bell() {
-    if (!gActive) return;
-    writeAll(STDOUT_FILENO, impl_->caps.bellSound.data(), impl_->caps.bellSound.size());
-}
-
 bool TerminalHost::keyWaiting() {
     impl_->service();
     impl_->readKeys();
@@ -667,7 +662,7 @@ bool TerminalHost::keyWaiting() {
     return !impl_->keys.empty();
 }
 
-int TerminalHost::readKey(KeyRead) {
+int TerminalHost::readKey(bool) {
     impl_->wait(std::nullopt, true);
     const int b = impl_->keys.front();
     impl_->keys.pop();
@@ -680,14 +675,17 @@ void TerminalHost::pause(unsigned long ms) {
 
 void TerminalHost::tone(unsigned long hz, unsigned long ms) {
     impl_->wait(std::nullopt, false);  // only while the terminal is too small
-#if GOBBLA_HAVE_TONES
     impl_->tones.play(hz, ms);
     impl_->service();
-#else
-    (void)hz;
-    pause(ms);
-#endif
 }
+
+TerminalHost& terminal() {
+    // It touches the terminal only in start().
+    static TerminalHost host;
+    return host;
+}
+
+Host& current() { return terminal(); }
 
 }  // namespace ic::host
 

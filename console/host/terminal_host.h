@@ -1,4 +1,4 @@
-// The terminal host: the console model shown in a text terminal, keys read
+// The terminal host: the console device shown in a text terminal, keys read
 // raw from it and translated to the bytes a Windows console gives, the real
 // monotonic clock, and tones through the tone player. It knows nothing of
 // the game.
@@ -48,23 +48,19 @@ public:
     // does anything.
     void finish();
 
-    ConsoleModel& screen() override { return model_; }
-    void titleChanged() override;
-    void present() override;
-    void bell() override;
+    void present(const ConsoleModel& device) override;
     bool keyWaiting() override;
-    int readKey(KeyRead how) override;
+    int readKey(bool echoed) override;
     void pause(unsigned long ms) override;
     void tone(unsigned long hz, unsigned long ms) override;
 
 private:
     struct Impl;
-    ConsoleModel model_;
     std::unique_ptr<Impl> impl_;
 };
 
-// Defined in use_terminal.cpp;
-// returns the terminal host of the program, constructed on first use.
+// Returns the terminal host of the program, constructed on first use;
+// current() returns it too.
 TerminalHost& terminal();
 
 }  // namespace ic::host

@@ -1,4 +1,4 @@
-// A fresh console for each test: a new model on the headless host, buffer
+// A fresh console for each test: a new console device, the headless host reset, buffer
 // mode and wrap off as construction leaves them, an empty key script at time 0.
 #pragma once
 
@@ -7,28 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "console/console_device.h"
 #include "console/host/headless_host.h"
 #include "console/ic.h"
 #include "console/platform.h"
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override { fresh(ic::host::ConsoleModel()); }
+    void SetUp() override { fresh(ic::ConsoleModel()); }
 
-    void fresh(const ic::host::ConsoleModel& model) {
-        host().reset(model);
+    void fresh(const ic::ConsoleModel& m) {
+        ic::consoleDevice() = m;
         if (ic::con->isWndBufMode()) ic::con->disableWndBufMode();
-        host().reset(model);
+        ic::consoleDevice() = m;
+        host().reset();
         // Construction leaves output processed, without wrap.
-        host().screen().setOutputMode(ic::host::kProcessedOutput);
+        model().setOutputMode(ic::kProcessedOutput);
         host().setFrames(ic::host::Frames::none);
         host().setMaxMs(std::nullopt);
         host().setSink([this](std::string_view s) { records += s; });
-        ic::platform::resetRand();
+        ic::resetRand();
     }
 
     static ic::host::HeadlessHost& host() { return ic::host::headless(); }
-    static ic::host::ConsoleModel& model() { return host().screen(); }
+    static ic::ConsoleModel& model() { return ic::consoleDevice(); }
 
     // The characters of row y from column x, n cells, as code page 437 bytes.
     static std::string rowText(int x, int y, int n) {

@@ -5,8 +5,8 @@
 
 namespace {
 
-using ic::host::ConsoleModel;
-using ic::host::Rect;
+using ic::ConsoleModel;
+using ic::Rect;
 
 // What static initialisation left, captured before any test changes it.
 struct AfterConstruction {
@@ -22,7 +22,7 @@ AfterConstruction& afterConstruction() {
 class CaptureConstruction : public ::testing::Environment {
 public:
     void SetUp() override {
-        afterConstruction().model = ic::host::headless().screen();
+        afterConstruction().model = ic::consoleDevice();
         afterConstruction().bufMode = ic::con->isWndBufMode();
         afterConstruction().captured = true;
     }
@@ -40,8 +40,8 @@ TEST(Construction, LeavesA80By25WindowWithoutScrollBackBlankWhiteOnBlack) {
     EXPECT_EQ(m.bufferWidth(), 80);
     EXPECT_EQ(m.bufferHeight(), 25);
     EXPECT_EQ(m.window(), (Rect{0, 0, 79, 24}));
-    EXPECT_EQ(m.outputMode(), ic::host::kProcessedOutput);  // no wrap
-    for (const ic::host::Cell& c : m.cells()) {
+    EXPECT_EQ(m.outputMode(), ic::kProcessedOutput);  // no wrap
+    for (const ic::Cell& c : m.cells()) {
         ASSERT_EQ(c.ch, ' ');
         ASSERT_EQ(c.attr, 0x0F);
     }
@@ -164,11 +164,11 @@ TEST_F(ConsoleObject, SetWndBufSizeOnlyInBufferMode) {
 TEST_F(ConsoleObject, BufferModeSwitchesOutputModeAndSizesTheBuffer) {
     ic::con->enableWndBufMode();
     EXPECT_TRUE(ic::con->isWndBufMode());
-    EXPECT_EQ(model().outputMode(), ic::host::kProcessedOutput | ic::host::kWrapAtEol);
+    EXPECT_EQ(model().outputMode(), ic::kProcessedOutput | ic::kWrapAtEol);
 
     ic::con->disableWndBufMode();  // from buffer mode, with an 80 by 25 window
     EXPECT_FALSE(ic::con->isWndBufMode());
-    EXPECT_EQ(model().outputMode(), ic::host::kProcessedOutput);
+    EXPECT_EQ(model().outputMode(), ic::kProcessedOutput);
     EXPECT_EQ(ic::con->getWndBufSizeX(), 81);
     EXPECT_EQ(ic::con->getWndBufSizeY(), 26);
 
@@ -201,6 +201,8 @@ TEST_F(ConsoleObject, ClearFillsTheWholeBufferAndLeavesCursorAndAttribute) {
 TEST_F(ConsoleObject, TitleReadsBackUpToTheFirstNul) {
     ic::con->setTitle("Gobbla by Quarzfeld");
     EXPECT_EQ(ic::con->getTitle(), "Gobbla by Quarzfeld");
+    EXPECT_EQ(records, "");  // the host sees the title when the device is next shown
+    ic::presentConsoleDevice();
     EXPECT_EQ(records, "title Gobbla by Quarzfeld\n");
     ic::con->setTitle(std::string("ab\0cd", 5));
     EXPECT_EQ(ic::con->getTitle(), "ab");
@@ -234,17 +236,20 @@ TEST_F(ConsoleObject, RecordsGatherBufferCursorAttributeAndWindow) {
     ic::con->setColor(0x2B);
     ic::con->setCurSize(40);
     const ic::CONSOLE_SCREEN_BUFFER_INFO i = ic::con->getCSBI();
-    EXPECT_EQ(i.size.x, 80);
-    EXPECT_EQ(i.size.y, 300);
-    EXPECT_EQ(i.cursorPosition.x, 7);
-    EXPECT_EQ(i.cursorPosition.y, 9);
-    EXPECT_EQ(i.attributes, 0x2B);
-    EXPECT_EQ(i.right, 79);
-    EXPECT_EQ(i.bottom, 24);
-    EXPECT_EQ(i.maximumWindowSize.x, 240);
+    EXPECT_EQ(i.dwSize.X, 80);
+    EXPECT_EQ(i.dwSize.Y, 300);
+    EXPECT_EQ(i.dwCursorPosition.X, 7);
+    EXPECT_EQ(i.dwCursorPosition.Y, 9);
+    EXPECT_EQ(i.wAttributes, 0x2B);
+    EXPECT_EQ(i.srWindow.Right, 79);
+    EXPECT_EQ(i.srWindow.Bottom, 24);
+    // The largest window this buffer allows: no wider than the buffer.
+    EXPECT_EQ(i.dwMaximumWindowSize.X, 80);
+    EXPECT_EQ(i.dwMaximumWindowSize.Y, 63);
+    EXPECT_EQ(ic::con->getMaxWndSizeX(), 240);
     const ic::CONSOLE_CURSOR_INFO c = ic::con->getCCI();
-    EXPECT_EQ(c.size, 40);
-    EXPECT_TRUE(c.visible);
+    EXPECT_EQ(c.dwSize, 40u);
+    EXPECT_TRUE(c.bVisible);
 }
 
 TEST_F(ConsoleObject, ShortiesPlaceAndColourTheNextCharacter) {

@@ -79,7 +79,7 @@ TEST_F(Clock, MaxMsEndsTheRunOnceAPauseOrToneCarriesTheClockPastIt) {
 }
 
 TEST(Rand, FifteenBitGeneratorFromAFreshStart) {
-    ic::platform::resetRand();
+    ic::resetRand();
     EXPECT_EQ(ic::platform::rand(), 41);
     EXPECT_EQ(ic::platform::rand(), 18467);
     EXPECT_EQ(ic::platform::rand(), 6334);
@@ -88,7 +88,7 @@ TEST(Rand, FifteenBitGeneratorFromAFreshStart) {
         ASSERT_GE(r, 0);
         ASSERT_LE(r, 32767);
     }
-    ic::platform::resetRand();
+    ic::resetRand();
     EXPECT_EQ(ic::platform::rand(), 41);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using ic::host::Rect;
+using ic::Rect;
 
 class Output : public ConsoleTest {
 protected:
@@ -110,7 +110,7 @@ TEST_F(Commands, ClsBlanksEveryCellInTheCurrentAttribute) {
     std::cout << 'x';
     ic::con->setColor(0x0F);
     EXPECT_EQ(ic::platform::system("CLS"), 0);
-    for (const ic::host::Cell& c : model().cells()) {
+    for (const ic::Cell& c : model().cells()) {
         ASSERT_EQ(c.ch, ' ');
         ASSERT_EQ(c.attr, 0x0F);
     }
@@ -149,7 +149,7 @@ TEST_F(Commands, AnythingElseDoesNothingAndStartsNoShell) {
     };
     ic::shorties::gotoxy(1, 1);
     std::cout << "keep";
-    const ic::host::ConsoleModel before = model();
+    const ic::ConsoleModel before = model();
     for (const std::string& c : commands) {
         SCOPED_TRACE(c);
         EXPECT_NE(ic::platform::system(c.c_str()), 0);

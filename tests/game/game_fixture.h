@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_device.h"
 #include "console/host/headless_host.h"
 #include "console/platform.h"
 #include "game/gobbla.h"
@@ -42,7 +43,7 @@ inline void fillDots() {
     for (int i = 1; i < game::kDotKeys; ++i) game::punktefeld[i] = 1;
 }
 
-inline const ic::host::ConsoleModel& screen() { return ic::host::headless().screen(); }
+inline const ic::ConsoleModel& screen() { return ic::consoleDevice(); }
 inline unsigned char chAt(int x, int y) { return screen().cell(x, y).ch; }
 inline int attrAt(int x, int y) { return screen().cell(x, y).attr; }
 
@@ -80,13 +81,14 @@ protected:
         // console.
         ASSERT_NE(ic::con, nullptr);
         resetGameState();
+        ic::consoleDevice() = ic::ConsoleModel();
         auto& host = ic::host::headless();
         host.reset();
         host.setFrames(ic::host::Frames::none);
         host.setMaxMs(std::nullopt);
         records().clear();
         host.setSink([](std::string_view text) { records().append(text); });
-        ic::platform::resetRand();
+        ic::resetRand();
     }
 };
 

@@ -274,7 +274,7 @@ protected:
     Played play(bool stopAtClear,
                 const std::function<void(std::string_view at, Cell next)>& meddle = {}) {
         auto& host = ic::host::headless();
-        host.screen().setOutputMode(ic::host::kProcessedOutput);  // as construction leaves it
+        ic::consoleDevice().setOutputMode(ic::kProcessedOutput);  // as construction leaves it
         game::livescount = 1000000;  // losses only send the player back to its start
         host.setFrames(ic::host::Frames::all);
         host.setKeys({{0, 13}});

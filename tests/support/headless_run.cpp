@@ -1,6 +1,6 @@
 #include "tests/support/headless_run.h"
 
-#include "console/host/cp437.h"
+#include "console/cp437.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,7 +32,7 @@ std::u32string decodeUtf8(const std::string& s) {
 
 std::string encodeUtf8(const std::u32string& s) {
     std::string out;
-    for (char32_t cp : s) ic::host::appendUtf8(out, cp);
+    for (char32_t cp : s) ic::appendUtf8(out, cp);
     return out;
 }
 

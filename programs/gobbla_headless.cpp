@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console_device.h"
 #include "console/host/headless_host.h"
 #include "game/gobbla.h"
 
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
 
     try {
         const int code = game::main();
+        ic::presentConsoleDevice();
         host.frame("end");
         host.endRun("exit", code);
     } catch (const ic::host::RunEnded& ended) {

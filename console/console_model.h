@@ -1,16 +1,18 @@
 // The console device in memory: a screen buffer of code page 437 cells with
 // attributes, the cursor, the window inside the buffer, the output mode, the
-// title and the desktop-window state. Shared by the terminal and headless
-// hosts. Each setter answers whether the console accepted the change; a
-// refused change leaves the model exactly as it was, as a Windows console
-// does, because the console layer's sizing algorithms depend on it.
+// title, the bells rung and the desktop-window state. The terminal and
+// headless programs run on it: console/console_device.cpp implements the
+// Windows console functions on one model, and hosts are shown it. Each
+// setter answers whether the console accepted the change; a refused change
+// leaves the model exactly as it was, as a Windows console does, because the
+// console layer's sizing algorithms depend on it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace ic::host {
+namespace ic {
 
 struct Cell {
     unsigned char ch = ' ';
@@ -84,9 +86,10 @@ public:
     void setOutputMode(int mode) { mode_ = mode & (kProcessedOutput | kWrapAtEol); }
 
     // Write one character at the cursor with the current attribute, as the
-    // output mode says. Returns true when it was a BEL under processed
-    // output, which the caller sounds; the model itself has no sound.
-    bool write(unsigned char ch);
+    // output mode says. A BEL under processed output rings the bell: the
+    // model counts it, and a host that shows the device sounds it.
+    void write(unsigned char ch);
+    unsigned long bells() const { return bells_; }
 
     // Title.
     const std::string& title() const { return title_; }
@@ -125,9 +128,10 @@ private:
     std::uint16_t attr_ = 0x07;
     int mode_ = kProcessedOutput | kWrapAtEol;
     std::string title_;
+    unsigned long bells_ = 0;
     int pixelX_ = 0, pixelY_ = 0;
     int show_ = 1;
     int display_ = 0;
 };
 
-}  // namespace ic::host
+}  // namespace ic

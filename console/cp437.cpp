@@ -1,6 +1,6 @@
-#include "console/host/cp437.h"
+#include "console/cp437.h"
 
-namespace ic::host {
+namespace ic {
 
 // The standard code page 437 glyphs, control range included: the console
 // shows 0x01 and 0x02 as smileys, not as control characters.
@@ -57,4 +57,4 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace ic::host
+}  // namespace ic

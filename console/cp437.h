@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace ic::host {
+namespace ic {
 
 // The Unicode code point of each code page 437 byte; 0x00 is U+0000.
 extern const char32_t kCp437ToUnicode[256];
@@ -14,4 +14,4 @@ inline char32_t cp437Shown(unsigned char byte) { return byte == 0 ? U' ' : kCp43
 // Appends code point cp to out as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 
-}  // namespace ic::host
+}  // namespace ic

@@ -1,8 +1,8 @@
-#include "console/host/console_model.h"
+#include "console/console_model.h"
 
 #include <algorithm>
 
-namespace ic::host {
+namespace ic {
 
 ConsoleModel::ConsoleModel(int largestWidth, int largestHeight)
     : width_(80),
@@ -94,20 +94,21 @@ void ConsoleModel::newline() {
         scrollUp();
 }
 
-bool ConsoleModel::write(unsigned char ch) {
+void ConsoleModel::write(unsigned char ch) {
     if (mode_ & kProcessedOutput) {
         switch (ch) {
             case '\r':
                 curX_ = 0;
-                return false;
+                return;
             case '\n':
                 newline();
-                return false;
+                return;
             case '\b':
                 if (curX_ > 0) --curX_;
-                return false;
+                return;
             case '\a':
-                return true;
+                ++bells_;
+                return;
             case '\t': {
                 // Blanks up to the next multiple of eight, never past the row.
                 const int stop = std::min((curX_ / 8 + 1) * 8, width_);
@@ -121,7 +122,7 @@ bool ConsoleModel::write(unsigned char ch) {
                     else
                         curX_ = width_ - 1;
                 }
-                return false;
+                return;
             }
             default:
                 break;
@@ -134,7 +135,6 @@ bool ConsoleModel::write(unsigned char ch) {
         newline();
     // Without wrap the cursor stays on the last column, and the next
     // character overwrites it.
-    return false;
 }
 
 bool ConsoleModel::setDisplayMode(int mode) {
@@ -147,4 +147,4 @@ bool ConsoleModel::setDisplayMode(int mode) {
     return true;
 }
 
-}  // namespace ic::host
+}  // namespace ic
