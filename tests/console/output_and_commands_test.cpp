@@ -33,11 +33,13 @@ TEST_F(Output, ProcessedControlCharactersAct) {
     EXPECT_EQ(ic::con->getCurPosX(), 9);
 }
 
-TEST_F(Output, BellActsAndPrintsNothing) {
+TEST_F(Output, BellRingsAndPrintsNothing) {
     ic::shorties::gotoxy(2, 0);
+    const unsigned long before = model().bells();
     std::cout << '\a';
     EXPECT_EQ(model().cell(2, 0).ch, ' ');
     EXPECT_EQ(ic::con->getCurPosX(), 2);
+    EXPECT_EQ(model().bells(), before + 1);  // the host sounds it when shown
 }
 
 TEST_F(Output, WithoutWrapTheLastColumnIsOverwritten) {
