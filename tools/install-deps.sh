@@ -1,10 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages that building, playing and testing need,
 # and only those that are missing. Runs apt-get as root, or through sudo.
+# With --play, only what building and playing the game need.
 set -eu
 
-packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-libncurses-dev libasound2-dev tmux sox alsa-utils"
+play="cmake g++ make pkg-config libncurses-dev libasound2-dev"
+tests="libgtest-dev libgmock-dev libbenchmark-dev tmux sox alsa-utils python3
+desktop-file-utils man-db groff-base dpkg-dev file"
+if [ "${1:-}" = "--play" ]; then
+  packages="$play"
+else
+  packages="$play $tests"
+fi
 
 missing=""
 for p in $packages; do

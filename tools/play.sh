@@ -1,12 +1,18 @@
 #!/bin/sh
-# Builds the game and starts it in this terminal.
+# Builds the game alone (preset "play", into build-play/) and starts it in
+# this terminal. The first start installs what building and playing need and
+# configures; later starts only bring the game up to date. Unlike
+# tools/test.sh, warnings do not stop the build: a newer compiler's new
+# warning must not keep anyone from playing.
 set -eu
 cd "$(dirname "$0")/.."
 
-sh tools/build.sh >/dev/null
-if [ -x build/programs/gobbla ]; then
-  exec build/programs/gobbla
+dir=build-play
+# A configure that failed leaves a cache but no build system: do it again.
+if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/Makefile" ]; then
+  sh tools/install-deps.sh --play
+  echo "Building Gobbla..."
+  cmake --preset play >/dev/null
 fi
-# Without the terminal program, show a scripted game on the headless runner.
-echo "gobbla (the terminal program) is not built; running the example key script headless:" >&2
-exec build/programs/gobbla-headless --keys docs/example.keys --frames end
+cmake --build --preset play -j "$(nproc)"
+exec "$dir/programs/gobbla" "$@"
