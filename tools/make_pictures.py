@@ -6,7 +6,7 @@ and draws it as SVG in the 16 console colours: docs/pictures/title.svg (the
 title screen) and docs/pictures/level.svg (level 1 in play). Run it again
 whenever a screen changes:
 
-    tools/make_pictures.py [--runner build/tools/gobbla-headless] [--out docs/pictures]
+    tools/make_pictures.py [--runner build/programs/gobbla-headless] [--out docs/pictures]
 """
 
 import argparse
@@ -180,7 +180,7 @@ def run(runner, picture):
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--runner", default=os.path.join(root, "build", "tools", "gobbla-headless"),
+    parser.add_argument("--runner", default=os.path.join(root, "build", "programs", "gobbla-headless"),
                         help="the gobbla-headless to run")
     parser.add_argument("--out", default=os.path.join(root, "docs", "pictures"),
                         help="the folder for the SVG files")
