@@ -2,19 +2,71 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "console/host/terminal_host.h"
 #include "game/gobbla.h"
+#include "programs/best_score.h"
+#include "programs/gobbla_options.h"
 
-int main() {
+namespace {
+
+bool gKeepBestScore = true;
+
+// Called by the terminal host once the terminal is restored, at the end of
+// the game and after Ctrl-C alike: the score stays on the terminal, which
+// the alternate screen would otherwise take along.
+void reportScore() {
+    const int score = game::highscore;
+    std::string line = "Gobbla: score " + std::to_string(score);
+    std::string error;
+    if (gKeepBestScore) {
+        if (const auto folder =
+                gobbla::best_score::folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))) {
+            const gobbla::best_score::Recorded r = gobbla::best_score::record(*folder, score);
+            line += ", best " + std::to_string(r.best);
+            error = r.error;
+        }
+    }
+    line += "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    if (!error.empty()) std::fprintf(stderr, "gobbla: the best score is not kept: %s\n", error.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The command line first: --help and --version work anywhere and leave
+    // the terminal alone.
+    const gobbla::Options options =
+        gobbla::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.action) {
+        case gobbla::Options::Action::help:
+            std::fputs(gobbla::helpText().c_str(), stdout);
+            return 0;
+        case gobbla::Options::Action::version:
+            std::fputs(gobbla::versionText().c_str(), stdout);
+            return 0;
+        case gobbla::Options::Action::error:
+            std::fprintf(stderr, "%s\n%s\n", options.error.c_str(), gobbla::kUsageHint);
+            return 2;
+        case gobbla::Options::Action::play:
+            break;
+    }
+    gKeepBestScore = !options.noState &&
+                     !gobbla::best_score::disabledByEnvironment(std::getenv("GOBBLA_NO_STATE"));
+
     // Before anything else, so that a pipe or a file is left untouched.
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("gobbla: standard input and output must be a terminal\n", stderr);
         return 1;
     }
     ic::host::TerminalHost& host = ic::host::terminal();
+    host.setAfterFinish(reportScore);
     if (const std::string why = host.start(); !why.empty()) {
         std::fprintf(stderr, "gobbla: %s\n", why.c_str());
         return 1;

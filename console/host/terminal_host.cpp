@@ -223,6 +223,9 @@ struct TerminalHost::Impl {
     KeyQueue keys;
     TonePlayer tones;
 
+    void (*afterFinish)() = nullptr;
+    bool afterFinishDue = false;  // the terminal was taken over
+
     // ---- Start and finish ----
 
     std::string start() {
@@ -284,6 +287,7 @@ struct TerminalHost::Impl {
         installHandlers();
 
         enter();
+        afterFinishDue = true;
         return {};
     }
 
@@ -348,6 +352,10 @@ struct TerminalHost::Impl {
             gWakeWrite = wakeRead = -1;
         }
         tones.close();
+        if (afterFinishDue) {
+            afterFinishDue = false;
+            if (afterFinish) afterFinish();
+        }
     }
 
     // After a resume or a resize nothing on the terminal can be trusted.
@@ -460,7 +468,7 @@ struct TerminalHost::Impl {
         noticeShown = true;
         const Rect& w = model().window();
         const std::string lines[] = {
-            "Please enlarge the terminal",
+            "Enlarge the terminal; Ctrl-C leaves",
             "needs " + std::to_string(w.width()) + "x" + std::to_string(w.height()) + ", has " +
                 std::to_string(cols) + "x" + std::to_string(rows),
         };
@@ -643,6 +651,8 @@ TerminalHost::~TerminalHost() { finish(); }
 std::string TerminalHost::start() { return impl_->start(); }
 
 void TerminalHost::finish() { impl_->finish(); }
+
+void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
 
 void TerminalHost::present(const ConsoleModel& device) {
     impl_->device = &device;

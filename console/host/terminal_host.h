@@ -48,6 +48,13 @@ public:
     // does anything.
     void finish();
 
+    // Called by the program before start(), with what it has to say once the
+    // terminal is its own again. fn runs once, right after the terminal is
+    // given back: from finish() at the end of the game, and on the way out
+    // after Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, where the host ends outside
+    // any signal handler; never after a crash, nor when start() failed.
+    void setAfterFinish(void (*fn)());
+
     void present(const ConsoleModel& device) override;
     bool keyWaiting() override;
     int readKey(bool echoed) override;

@@ -293,7 +293,7 @@ std::string gameScript(const std::string& env, const std::string& redirect) {
     s += "cd \"$(dirname \"$0\")\"\n";
     s += "printf '\\033]2;user-title\\007'\n";
     s += "stty -g > before\n";
-    s += "sh -c 'echo $$ > pid.part; mv pid.part pid; exec env " + env + " " + gobblaPath() + " " + redirect + "'\n";
+    s += "sh -c 'echo $$ > pid.part; mv pid.part pid; exec env XDG_STATE_HOME=\"$PWD/state\" " + env + " " + gobblaPath() + " " + redirect + "'\n";
     s += "s=$?; stty -g > after\n";
     s += "echo $s > status.part; mv status.part status\n";
     s += "exec sleep 1000\n";

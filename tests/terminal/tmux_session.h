@@ -110,7 +110,9 @@ std::string gobblaPath();
 // status (in "status"), sets the pane title to "user-title" first, and then
 // idles so the pane stays for inspection. env is put before the program
 // ("TERM=xterm LC_ALL=C.UTF-8"); redirect after it ("> out").
-// The script runs in the session's scratch folder.
+// The script runs in the session's scratch folder, which is also the
+// program's XDG_STATE_HOME (its best score in "state/gobbla/best-score"), so
+// no test touches a real home.
 std::string gameScript(const std::string& env, const std::string& redirect = "");
 
 }  // namespace gobbla_test
