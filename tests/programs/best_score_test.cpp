@@ -186,14 +186,36 @@ TEST_F(BestScore, ABadFileIsNoScoreAndTheNextGameReplacesIt) {
 }
 
 TEST_F(BestScore, AFileTheUserCannotReadIsNoScore) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     put("900\n");
     fs::permissions(file(), fs::perms::none);
-    EXPECT_EQ(bs::read(folder_), std::nullopt);
-    // The rename replaces it all the same: the folder is the user's.
-    const bs::Recorded r = bs::record(folder_, 10);
-    EXPECT_TRUE(r.kept) << r.error;
-    EXPECT_EQ(contents(), "10\n");
+    // Root reads every file: the check then runs as nobody, in a process of
+    // its own, on a scratch folder given to nobody.
+    const bool asNobody = ::geteuid() == 0;
+    if (asNobody) {
+        for (const std::string& p : {scratch_.string(), folder_, file()})
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p;
+    }
+    const auto check = [&] {
+        if (bs::read(folder_) != std::nullopt) return 1;
+        // The rename replaces it all the same: the folder is the user's.
+        const bs::Recorded r = bs::record(folder_, 10);
+        if (!r.kept || r.best != 10 || r.before != std::nullopt) return 2;
+        return bs::read(folder_) == 10 ? 0 : 3;
+    };
+    if (!asNobody) {
+        EXPECT_EQ(check(), 0);
+        return;
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(9);
+        ::_exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read a score, 2: not replaced, 3: not read back";
 }
 
 TEST_F(BestScore, TheHigherScoreStays) {
