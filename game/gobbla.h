@@ -7,6 +7,7 @@
 #include "console/ic.h"
 #include "console/platform.h"
 #include "console/win32.h"
+#include "game/state_list.h"
 
 namespace game {
 
@@ -19,26 +20,14 @@ using ic::platform::rand;
 using ic::platform::Sleep;
 using ic::platform::system;
 
-// ---- Game state (static initial values; nothing resets them but level
-// setup and the movers' return after a lost life) ----
-extern int xp, yp;                  // player cell
-extern int livescount;              // lives left; the loop runs while not 0
-extern int imba;                    // length of imba mode in ticks
-extern char gobbla;                 // player glyph, 0x01
-extern char ghost;                  // ghost glyph, 0x02
-extern char live;                   // lives glyph, 0x01
-extern int xg1, yg1, xg2, yg2, xg3, yg3, xg4, yg4;  // ghost cells
-extern int xgh, ygh;                // scratch: a step's target, ghost 1's offset
-extern int yxblock;                 // scratch: dot key under test
-extern int block;                   // answer of sperre: 1 open, 2 tunnel, 0 blocked
-extern int highscore;               // score of the whole game
-extern int highscorecount;          // points of the current level
-extern int levelcount;              // current level; 0 before the first setup
-extern int oben, unten, links, rechts;  // player direction flags
-extern int imbacount;               // ticks of imba mode left
-extern char last;                   // redrawn on the cell a mover leaves
-inline constexpr int kDotKeys = 26000;
-extern char punktefeld[kDotKeys];   // dot table by dot key; 1 = still there
+// ---- Game state: each global as game/state_list.h lists it ----
+inline constexpr int kDotKeys = 26000;  // length of the dot table
+#define GOBBLA_DECLARE_STATE(type, name, initial) extern type name;
+#define GOBBLA_DECLARE_TABLE(type, name, length) extern type name[length];
+GOBBLA_GAME_STATE(GOBBLA_DECLARE_STATE)
+GOBBLA_GAME_TABLES(GOBBLA_DECLARE_TABLE)
+#undef GOBBLA_DECLARE_STATE
+#undef GOBBLA_DECLARE_TABLE
 
 // ---- Entry point, level setup, tick ----
 int main();

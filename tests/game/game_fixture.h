@@ -16,26 +16,14 @@
 
 namespace gametest {
 
+// Every global back at its initial value, from the list that defines them.
 inline void resetGameState() {
-    using namespace game;
-    xp = 15;
-    yp = 21;
-    livescount = 3;
-    imba = 50;
-    gobbla = '\x01';
-    ghost = '\x02';
-    live = '\x01';
-    xg1 = yg1 = xg2 = yg2 = xg3 = yg3 = xg4 = yg4 = 0;
-    xgh = ygh = 0;
-    yxblock = 0;
-    block = 0;
-    highscore = 0;
-    highscorecount = 0;
-    levelcount = 0;
-    oben = unten = links = rechts = 0;
-    imbacount = 0;
-    last = 0;
-    std::memset(punktefeld, 0, sizeof punktefeld);
+#define GAMETEST_RESET_STATE(type, name, initial) game::name = initial;
+#define GAMETEST_RESET_TABLE(type, name, length) std::memset(game::name, 0, sizeof game::name);
+    GOBBLA_GAME_STATE(GAMETEST_RESET_STATE)
+    GOBBLA_GAME_TABLES(GAMETEST_RESET_TABLE)
+#undef GAMETEST_RESET_STATE
+#undef GAMETEST_RESET_TABLE
 }
 
 // What level setup does to the dot table: every dot back.
