@@ -13,6 +13,7 @@
 #include "console/host/headless_host.h"
 #include "console/platform.h"
 #include "game/gobbla.h"
+#include "tests/support/headless_run.h"
 
 namespace gametest {
 
@@ -60,6 +61,15 @@ inline std::string cp437(const std::string& utf8) {
 inline std::string& records() {
     static std::string r;
     return r;
+}
+
+// The records so far, read as the runner's would be: an end record is
+// added, as the run stops here.
+inline support::Run recorded() {
+    support::Run run;
+    run.out = records() + "end t=" + std::to_string(ic::host::headless().now()) + " reason=blocked\n";
+    support::parseRecords(run.out, run);
+    return run;
 }
 
 class GameTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "tests/game/game_fixture.h"
 #include "tests/game/screen_pictures.h"
+#include "tests/support/game_rules.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(LevelSetupTest, NextLevelBringsEverythingBackAndKeepsScoreAndLives) {
     EXPECT_EQ(attrAt(24, 28), 0x0E);
 
     // The jingle held the game for its whole length.
-    EXPECT_EQ(ic::host::headless().now(), 5275u);
+    EXPECT_EQ(ic::host::headless().now(), rules::kJingleMs);
 }
 
 TEST_F(LevelSetupTest, DotsEatenInTheLevelBeforeGivePointsAgain) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_rules.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -13,7 +14,6 @@ using support::Frame;
 
 constexpr char32_t kPlayer = U'\u263A';
 constexpr char32_t kGhost = U'\u263B';
-constexpr std::uint64_t kJingleMs = 5275;
 
 struct Cell {
     int x, y;
@@ -58,12 +58,12 @@ TEST(Scenario, FirstTickOfLevel1) {
         const support::Run r = support::runHeadless(c.script, {"--max-ms", "5500"});
         ASSERT_TRUE(r.parsed);
         EXPECT_EQ(r.endReason, "max-ms");
-        const auto ticks = r.framesAt("sleep:150");
+        const auto ticks = r.framesAt(rules::kTickAt);
         ASSERT_GE(ticks.size(), 1u);
         const Frame& f = *ticks[0];
-        EXPECT_EQ(f.t, kJingleMs);
-        EXPECT_EQ(f.width, 30);
-        EXPECT_EQ(f.height, 31);
+        EXPECT_EQ(f.t, rules::kFirstTickMs);
+        EXPECT_EQ(f.width, rules::kPlayWidth);
+        EXPECT_EQ(f.height, rules::kPlayHeight);
 
         EXPECT_EQ(players(f), std::vector<Cell>{c.player});
         EXPECT_EQ(f.attr(c.player.x, c.player.y), 0x0E);
@@ -115,7 +115,7 @@ TEST(Scenario, ImbaModeStartsWithThePelletAndLastsFiftyTicks) {
     route += P + P + P;
     const support::Run r = support::runHeadless(route + "\n", {"--max-ms", "23000"});
     ASSERT_TRUE(r.parsed);
-    const auto ticks = r.framesAt("sleep:150");
+    const auto ticks = r.framesAt(rules::kTickAt);
     ASSERT_GE(ticks.size(), 100u);
 
     const std::vector<Cell> path = {
@@ -177,7 +177,7 @@ TEST(Scenario, PlayerTakesTheTunnel) {
     for (int i = 0; i < 5; ++i) route += " 75";
     const support::Run r = support::runHeadless(route + "\n", {"--max-ms", "9500"});
     ASSERT_TRUE(r.parsed);
-    const auto ticks = r.framesAt("sleep:150");
+    const auto ticks = r.framesAt(rules::kTickAt);
     ASSERT_GE(ticks.size(), 28u);
 
     std::vector<Cell> path;
@@ -214,8 +214,8 @@ TEST(Scenario, GameLostWithoutAKey) {
     ASSERT_TRUE(r.parsed);
     EXPECT_EQ(r.endReason, "exit");
     EXPECT_EQ(r.endCode, 0);
-    EXPECT_EQ(r.beeps.size(), 33u);  // one level setup only
-    const auto ticks = r.framesAt("sleep:150");
+    EXPECT_EQ(r.beeps.size(), rules::kJingleTones);  // one level setup only
+    const auto ticks = r.framesAt(rules::kTickAt);
     ASSERT_GE(ticks.size(), 10u);
 
     const std::string lifeRows[] = {kLives3, "\u263A\u263A ", "\u263A  ", "   "};
@@ -250,7 +250,7 @@ TEST(Scenario, GameLostWithoutAKey) {
     const auto reads = r.framesAt("getch");
     ASSERT_EQ(reads.size(), 1u);
     const Frame& over = *reads[0];
-    EXPECT_EQ(over.t, ticks.back()->t + 150);
+    EXPECT_EQ(over.t, ticks.back()->t + rules::kTickMs);
     EXPECT_EQ(over.cells(10, 14, 10), "Game Over!");
     EXPECT_EQ(over.cells(8, 16, 10), "Score: 70 ");
     for (int x = 10; x < 20; ++x) EXPECT_EQ(over.attr(x, 14), 0x0C);

@@ -8,6 +8,7 @@
 
 #include "tests/game/game_fixture.h"
 #include "tests/game/screen_pictures.h"
+#include "tests/support/game_rules.h"
 
 namespace {
 
@@ -107,38 +108,24 @@ TEST_F(ScreensTest, TitleLinesColoursAndTheKeyEcho) {
     EXPECT_EQ(ic::host::headless().keysLeft(), 1u);
 }
 
-struct BeepRecord { long t, hz, ms; };
-
-std::vector<BeepRecord> beeps(const std::string& records) {
-    std::vector<BeepRecord> out;
-    std::istringstream in(records);
-    std::string line;
-    while (std::getline(in, line)) {
-        BeepRecord b{};
-        if (std::sscanf(line.c_str(), "beep t=%ld f=%ld d=%ld", &b.t, &b.hz, &b.ms) == 3) out.push_back(b);
-    }
-    return out;
-}
-
 TEST_F(ScreensTest, JingleHasSixPhrasesOfShortTones) {
     game::titelmelodie();
-    const auto tones = beeps(gametest::records());
-    ASSERT_EQ(tones.size(), 33u);
-    const int phrases[] = {4, 3, 4, 3, 4, 15};
-    long t = 0;
+    const auto tones = gametest::recorded().beeps;
+    ASSERT_EQ(tones.size(), rules::kJingleTones);
+    std::uint64_t t = 0;
     std::size_t i = 0;
-    for (int p = 0; p < 6; ++p) {
-        for (int k = 0; k < phrases[p]; ++k, ++i) {
+    for (std::size_t p = 0; p < rules::kJinglePhraseTones.size(); ++p) {
+        for (std::size_t k = 0; k < rules::kJinglePhraseTones[p]; ++k, ++i) {
             EXPECT_EQ(tones[i].t, t) << "tone " << i;
-            EXPECT_EQ(tones[i].ms, 125) << "tone " << i;
-            EXPECT_GE(tones[i].hz, 493) << "tone " << i;
-            EXPECT_LE(tones[i].hz, 1046) << "tone " << i;
-            t += 125;
+            EXPECT_EQ(tones[i].ms, rules::kJingleToneMs) << "tone " << i;
+            EXPECT_GE(tones[i].hz, rules::kJingleLowestHz) << "tone " << i;
+            EXPECT_LE(tones[i].hz, rules::kJingleHighestHz) << "tone " << i;
+            t += rules::kJingleToneMs;
         }
-        t += p < 5 ? 50 : 900;
+        t += static_cast<std::uint64_t>(rules::kJinglePhrasePauseMs[p]);
     }
-    EXPECT_EQ(t, 5275);
-    EXPECT_EQ(ic::host::headless().now(), 5275u);
+    EXPECT_EQ(t, rules::kJingleMs);
+    EXPECT_EQ(ic::host::headless().now(), rules::kJingleMs);
 }
 
 TEST_F(ScreensTest, KillScreenRowsAndOneKeyByte) {

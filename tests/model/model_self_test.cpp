@@ -7,6 +7,7 @@
 #include "tests/model/game_model.h"
 #include "tests/model/glyphs.h"
 #include "tests/model/screen.h"
+#include "tests/support/game_rules.h"
 
 namespace model {
 namespace {
@@ -34,7 +35,7 @@ TEST(ModelMaze, DotsAndPelletsLieOnOpenCellsAndWallsAreShut) {
             keys.insert(y * 1000 + x);
         }
     }
-    EXPECT_EQ(dots, 224);
+    EXPECT_EQ(dots, rules::kDots);
     EXPECT_EQ(pellets, 4);
     EXPECT_TRUE(isPellet(2, 4) && isPellet(27, 4) && isPellet(2, 21) && isPellet(27, 21));
     EXPECT_EQ(open0, 290);
@@ -100,13 +101,13 @@ TEST(ModelScript, NamesBytesAndOrder) {
 // The title, the jingle and the first ticks, as the rules time them.
 TEST(ModelGame, TitleJingleAndFirstTick) {
     Settings s;
-    s.maxMs = 5275 + 100;
+    s.maxMs = rules::kFirstTickMs + 100;
     const Stream st = Game(parseScript("0 enter\n"), s).run();
     ASSERT_GE(st.frames.size(), 3u);
     const support::Frame& title = st.frames[0];
     EXPECT_EQ(title.at, "getche");
-    EXPECT_EQ(title.width, 50);
-    EXPECT_EQ(title.height, 25);
+    EXPECT_EQ(title.width, rules::kTitleWidth);
+    EXPECT_EQ(title.height, rules::kTitleHeight);
     EXPECT_EQ(title.cursorX, 0);
     EXPECT_EQ(title.cursorY, 24);
     for (int y = 1; y <= 15; ++y) {
@@ -122,14 +123,14 @@ TEST(ModelGame, TitleJingleAndFirstTick) {
         if (r.header.rfind("beep ", 0) == 0) {
             ++beeps;
             const int hz = std::stoi(r.header.substr(r.header.find(" f=") + 3));
-            EXPECT_GE(hz, 493);
-            EXPECT_LE(hz, 1046);
+            EXPECT_GE(hz, rules::kJingleLowestHz);
+            EXPECT_LE(hz, rules::kJingleHighestHz);
         }
     }
-    EXPECT_EQ(beeps, 33);
+    EXPECT_EQ(static_cast<std::size_t>(beeps), rules::kJingleTones);
     const support::Frame& tick = st.frames.back();
-    EXPECT_EQ(tick.t, 5275u);
-    EXPECT_EQ(tick.at, "sleep:150");
+    EXPECT_EQ(tick.t, rules::kFirstTickMs);
+    EXPECT_EQ(tick.at, rules::kTickAt);
     EXPECT_EQ(tick.text[21][14], U'\u263A');   // the player went left
     EXPECT_EQ(tick.text[21][15], U' ');
     EXPECT_EQ(tick.text[28].substr(7, 1), U"0");

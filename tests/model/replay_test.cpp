@@ -7,12 +7,11 @@
 #include "tests/model/compare.h"
 #include "tests/model/game_model.h"
 #include "tests/model/planner.h"
+#include "tests/support/game_rules.h"
 #include "tests/support/headless_run.h"
 
 namespace model {
 namespace {
-
-constexpr std::uint64_t kJingle = 5275;
 
 std::vector<std::string> argsOf(const Settings& s) {
     std::vector<std::string> args;
@@ -138,8 +137,8 @@ TEST(Replay, ArrowHeldFasterThanTheTicks) {
 TEST(Replay, TitleKeysOfEveryKind) {
     for (const std::string key : {"enter", "left", "120", "0", "esc", "space", "200", "up", "10", "8", "9", "7"}) {
         SCOPED_TRACE(key);
-        expectSameGame("0 " + key + "\n", bounded(kJingle + 1500));
-        expectSameGame("700 " + key + "\n", bounded(kJingle + 2500));
+        expectSameGame("0 " + key + "\n", bounded(rules::kJingleMs + 1500));
+        expectSameGame("700 " + key + "\n", bounded(rules::kJingleMs + 2500));
     }
 }
 
@@ -185,7 +184,7 @@ TEST(Replay, LongRandomGames) {
         SCOPED_TRACE("game " + std::to_string(game));
         const std::uint64_t maxMs = 300000;
         std::string script = "0 enter\n";
-        for (std::uint64_t t = kJingle; t < maxMs; t += 300 + rng() % 3000) {
+        for (std::uint64_t t = rules::kJingleMs; t < maxMs; t += 300 + rng() % 3000) {
             constexpr const char* keys[] = {"up", "down", "left", "right", "72", "80", "75", "77", "97"};
             script += std::to_string(t) + " " + keys[rng() % 9] + "\n";
         }
@@ -231,7 +230,7 @@ TEST(Replay, PlayerThroughTheTunnel) {
 // The comparison itself: a changed cell, attribute or record is reported.
 TEST(Replay, ComparisonReportsTheFirstChangedCell) {
     const std::string script = "0 enter\n6000 up\n";
-    const Settings s = bounded(kJingle + 6000);
+    const Settings s = bounded(rules::kJingleMs + 6000);
     const Stream expected = Game(parseScript(script), s).run();
     support::Run actual = support::runHeadless(script, argsOf(s));
     ASSERT_EQ(firstDifference(expected, actual), "");
@@ -354,7 +353,7 @@ TEST(Replay, PelletEatenAndImbaModeRunsOut) {
         [&](Game& g) {
             if (!eaten && g.imbacount != 0) {
                 eaten = true;
-                until = g.clock() + 150 * 80;
+                until = g.clock() + rules::kTickMs * 80;
                 g.setMaxMs(until);
             }
         });
@@ -427,7 +426,7 @@ std::vector<Key> clearLevel(Settings s, int ticksAfter, std::uint64_t& until, in
     return steeredKeys("0 enter\n", s, dotsLeft, [&](Game& g) {
         if (g.levelcount > first && until == 0) {
             levelReached = g.levelcount;
-            until = g.clock() + 150u * static_cast<unsigned>(ticksAfter);
+            until = g.clock() + rules::kTickMs * static_cast<unsigned>(ticksAfter);
             g.setMaxMs(until);
         }
     });
@@ -505,7 +504,7 @@ TEST(Replay, KeysDuringTheJingleOfTheSecondLevel) {
     int reached = 0;
     std::vector<Key> keys = clearLevel(s, 30, until, reached);
     ASSERT_EQ(reached, 2);
-    const std::uint64_t jingleEnd = until - 150 * 30;
+    const std::uint64_t jingleEnd = until - rules::kTickMs * 30;
     for (int b : {224, 72, 77, 80, 224, 75, 122}) keys.push_back({jingleEnd - 3000, static_cast<unsigned char>(b)});
     keys.push_back({jingleEnd - 100, 80});
     s.maxMs = until;
@@ -534,8 +533,8 @@ TEST(Replay, KeysAtTheEdgesOfPauses) {
     std::string script = "0 13\n";
     constexpr int steer[] = {72, 80, 75, 77};
     for (int i = 0; i < 40; ++i) {
-        // Pause ends at kJingle + 150 k; keys one before, on and one after.
-        const std::uint64_t t = kJingle + 150u * static_cast<unsigned>(i * 3) + static_cast<unsigned>(i % 3) - 1;
+        // Pause ends at rules::tickAt(k + 1); keys one before, on and one after.
+        const std::uint64_t t = rules::kFirstTickMs + rules::kTickMs * static_cast<unsigned>(i * 3) + static_cast<unsigned>(i % 3) - 1;
         script += std::to_string(t) + " " + std::to_string(steer[i % 4]) + "\n";
     }
     script += "125 0x50\n300 0x4b\n";   // during the jingle's first phrase
@@ -548,7 +547,7 @@ TEST(Replay, LongBurstOfQueuedKeys) {
     std::string script = "0 enter\n1000";
     for (int i = 0; i < 1500; ++i) script += " " + std::to_string(std::vector<int>{72, 80, 75, 77, 224, 0, 97}[rng() % 7]);
     script += "\n";
-    Settings s = bounded(kJingle + 150 * 1600);
+    Settings s = bounded(rules::tickAt(1601));
     s.livescount = 1000000;
     expectSameGame(script, s);
 }

@@ -4,15 +4,15 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/game_rules.h"
 #include "tests/support/headless_run.h"
 
 namespace {
 
 using support::runHeadless;
 
-// The title screen ends with Enter at 0; level 1's setup plays the 5275 ms
-// jingle; every tick ends in a 150 ms pause.
-constexpr int kJingle = 5275;
+// The title screen ends with Enter at 0; level 1's setup plays the jingle;
+// every tick ends in a 150 ms pause (rules::tickAt).
 
 TEST(RunnerOptions, BadOptionsExitTwoWithAMessageAndNoOutput) {
     const std::vector<std::vector<std::string>> cases = {
@@ -90,14 +90,14 @@ TEST(RunnerRecords, NoKeysBlocksOnTheTitleScreen) {
     ASSERT_TRUE(r.parsed) << r.out;
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.titles.size(), 1u);
-    EXPECT_EQ(r.titles[0], "Gobbla by Quarzfeld");
-    EXPECT_TRUE(r.out.rfind("title Gobbla by Quarzfeld\n", 0) == 0);  // first record
+    EXPECT_EQ(r.titles[0], rules::kTitle);
+    EXPECT_TRUE(r.out.rfind(std::string("title ") + rules::kTitle + "\n", 0) == 0);  // first record
     ASSERT_EQ(r.frames.size(), 1u);
     const support::Frame& f = r.frames[0];
     EXPECT_EQ(f.at, "getche");
     EXPECT_EQ(f.t, 0u);
-    EXPECT_EQ(f.width, 50);
-    EXPECT_EQ(f.height, 25);
+    EXPECT_EQ(f.width, rules::kTitleWidth);
+    EXPECT_EQ(f.height, rules::kTitleHeight);
     EXPECT_EQ(f.cursorX, 0);  // the title screen leaves the cursor on the last row
     EXPECT_EQ(f.cursorY, 24);
     EXPECT_EQ(f.row(22), "            - Press Enter to start -              ");
@@ -108,19 +108,19 @@ TEST(RunnerRecords, NoKeysBlocksOnTheTitleScreen) {
 }
 
 TEST(RunnerRecords, JingleBeepsThenTicksPausing150) {
-    const support::Run r = runHeadless("0 enter\n", {"--max-ms", std::to_string(kJingle + 3 * 150)});
+    const support::Run r = runHeadless("0 enter\n", {"--max-ms", std::to_string(rules::tickAt(4))});
     ASSERT_TRUE(r.parsed);
-    ASSERT_EQ(r.beeps.size(), 33u);
+    ASSERT_EQ(r.beeps.size(), rules::kJingleTones);
     EXPECT_EQ(r.beeps.front().t, 0u);
-    for (const auto& b : r.beeps) EXPECT_EQ(b.ms, 125);
+    for (const auto& b : r.beeps) EXPECT_EQ(b.ms, rules::kJingleToneMs);
     // Frames: the title screen's key wait, then one pause per tick.
     ASSERT_EQ(r.frames.size(), 1u + 6 + 4);  // 6 jingle pauses, 4 ticks
     EXPECT_EQ(r.frames[0].at, "getche");
-    const auto ticks = r.framesAt("sleep:150");
+    const auto ticks = r.framesAt(rules::kTickAt);
     ASSERT_EQ(ticks.size(), 4u);
-    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i]->t, kJingle + 150 * i);
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i]->t, rules::tickAt(i + 1));
     EXPECT_EQ(r.endReason, "max-ms");
-    EXPECT_EQ(r.endT, kJingle + 4 * 150u);
+    EXPECT_EQ(r.endT, rules::tickAt(5));
 }
 
 TEST(RunnerRecords, ExitGivesTheEndFrameAndCode) {
@@ -133,7 +133,7 @@ TEST(RunnerRecords, ExitGivesTheEndFrameAndCode) {
     EXPECT_EQ(*r.endCode, 0);
     EXPECT_EQ(r.endT, 10000u);
     const support::Frame& wait = *r.framesAt("getch").back();
-    EXPECT_EQ(wait.t, kJingle + 150u);
+    EXPECT_EQ(wait.t, rules::tickAt(2));
     EXPECT_EQ(r.last().at, "end");
     EXPECT_EQ(r.last().t, 10000u);
 }
@@ -175,9 +175,9 @@ TEST(RunnerRecords, AKeyWaitWithNothingWaitingMovesTheClockToTheKey) {
 }
 
 TEST(RunnerRecords, CellsShowAsUnicodeAndAttributesAsHex) {
-    const support::Run r = runHeadless("0 enter\n", {"--max-ms", std::to_string(kJingle + 150)});
+    const support::Run r = runHeadless("0 enter\n", {"--max-ms", std::to_string(rules::tickAt(2))});
     ASSERT_TRUE(r.parsed);
-    const support::Frame& f = *r.framesAt("sleep:150").front();
+    const support::Frame& f = *r.framesAt(rules::kTickAt).front();
     EXPECT_EQ(f.width, 30);
     EXPECT_EQ(f.height, 31);
     EXPECT_EQ(f.ch(1, 1), U'\u2588');  // wall

@@ -136,14 +136,14 @@ constexpr double heardJitterMs = 20.0;
 // k * 125 ms after the phrase's first call, never before.
 void expectJingleTiming(const Timings& t, std::size_t jingles) {
     ASSERT_EQ(t.jingleMs.size(), jingles);
-    ASSERT_EQ(t.tones.size(), 33 * jingles);
+    ASSERT_EQ(t.tones.size(), rules::kJingleTones * jingles);
     double worst = 0, sum = 0;
     std::size_t next = 0;
     for (std::size_t j = 0; j < jingles; ++j) {
-        for (std::size_t tones : sound_test::phraseTones) {
+        for (std::size_t tones : rules::kJinglePhraseTones) {
             const double phraseStart = t.tones[next].called;
             for (std::size_t k = 1; k <= tones; ++k, ++next) {
-                const double error = t.tones[next].returned - phraseStart - double(k * sound_test::toneMs);
+                const double error = t.tones[next].returned - phraseStart - double(k * rules::kJingleToneMs);
                 EXPECT_GE(error, -1.0) << "tone " << next << " returned early";
                 EXPECT_LE(error, slowMachineMs) << "tone " << next;
                 worst = std::max(worst, std::abs(error));
@@ -152,9 +152,9 @@ void expectJingleTiming(const Timings& t, std::size_t jingles) {
         }
     }
     for (double ms : t.jingleMs) {
-        EXPECT_GE(ms, double(sound_test::jingleMs) - 1.0);
-        EXPECT_LE(ms, double(sound_test::jingleMs) + slowMachineMs);
-        std::printf("jingle took %.3f ms (%lu expected)\n", ms, sound_test::jingleMs);
+        EXPECT_GE(ms, double(rules::kJingleMs) - 1.0);
+        EXPECT_LE(ms, double(rules::kJingleMs) + slowMachineMs);
+        std::printf("jingle took %.3f ms (%lu expected)\n", ms, static_cast<unsigned long>(rules::kJingleMs));
     }
     std::printf("tone return off its beat: largest %.3f ms, mean %.3f ms; pauses overslept %.3f ms in all; "
                 "close took %.3f ms\n",
@@ -171,8 +171,8 @@ fs::path recorderConfig(const fs::path& wav) {
 // A tone measured between the dips at its ends: a call that comes late,
 // as on a loaded machine, leaves its lateness as silence before it.
 void expectToneLength(double ms, std::size_t k) {
-    EXPECT_GE(ms, double(sound_test::toneMs) - 2.0) << "tone " << k;
-    EXPECT_LE(ms, double(sound_test::toneMs) + 20.0) << "tone " << k;
+    EXPECT_GE(ms, double(rules::kJingleToneMs) - 2.0) << "tone " << k;
+    EXPECT_LE(ms, double(rules::kJingleToneMs) + 20.0) << "tone " << k;
 }
 
 bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
@@ -211,35 +211,35 @@ TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
     // Phrases lie between silences of 10 ms or more; tones within a phrase
     // meet at the dips their fades make.
     const auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
-    ASSERT_EQ(phrases.size(), 2 * sound_test::phraseTones.size());
+    ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size());
 
     std::size_t tone = 0;
     for (std::size_t p = 0; p < phrases.size(); ++p) {
         SCOPED_TRACE(testing::Message() << "phrase " << p);
-        const std::size_t inJingle = p % sound_test::phraseTones.size();
+        const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
         const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
-        ASSERT_EQ(bounds.size() - 1, sound_test::phraseTones[inJingle]);
+        ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
 
         for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
             const double lengthMs = double(bounds[k + 1] - bounds[k]) / perMs;
             expectToneLength(lengthMs, k);
             const double hz = soxFrequency(wav, double(bounds[k]) / rec.rate, double(bounds[k + 1] - bounds[k]) / rec.rate);
-            EXPECT_GE(hz, sound_test::lowestHz * 0.98) << "tone " << k;
-            EXPECT_LE(hz, sound_test::highestHz * 1.02) << "tone " << k;
-            EXPECT_NEAR(hz, double(sound_test::tune[tone % 33]), double(sound_test::tune[tone % 33]) * 0.02)
+            EXPECT_GE(hz, rules::kJingleLowestHz * 0.98) << "tone " << k;
+            EXPECT_LE(hz, rules::kJingleHighestHz * 1.02) << "tone " << k;
+            EXPECT_NEAR(hz, double(sound_test::tune[tone % rules::kJingleTones]), double(sound_test::tune[tone % rules::kJingleTones]) * 0.02)
                 << "tone " << k;
         }
         if (p + 1 < phrases.size()) {
             const double pauseMs = double(phrases[p + 1].begin - phrases[p].end) / perMs;
-            EXPECT_GE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) - 1.0);
-            EXPECT_LE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) + slowMachineMs);
+            EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - 1.0);
+            EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
         }
     }
     // From the first jingle's start to the second's: one whole jingle.
     const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
     std::printf("recorded jingle: %.3f ms from start to start; recording %.3f s by sox\n", periodMs, soxLength(wav));
-    EXPECT_GE(periodMs, double(sound_test::jingleMs) - 1.0);
-    EXPECT_LE(periodMs, double(sound_test::jingleMs) + slowMachineMs);
+    EXPECT_GE(periodMs, double(rules::kJingleMs) - 1.0);
+    EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
     // The recording ends with the last tone.
     const double lastEnd = double(phrases.back().end) / rec.rate;
     EXPECT_NEAR(soxLength(wav), lastEnd, 0.002);
@@ -283,45 +283,45 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
         const auto t = timings(o.out);
         expectJingleTiming(t, 2);
         // Closing lets the last tone finish, and waits for nothing more.
-        EXPECT_LE(t.closeMs, double(sound_test::toneMs) + 50.0);
+        EXPECT_LE(t.closeMs, double(rules::kJingleToneMs) + 50.0);
 
         const auto rec = sound_test::readWav(heard.string());
         ASSERT_EQ(rec.rate, 48000u) << "nothing heard";
         const double perMs = rec.rate / 1000.0;
         // An underrun within a phrase would leave a silence there.
         auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
-        ASSERT_EQ(phrases.size(), 2 * sound_test::phraseTones.size() + 1);
+        ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size() + 1);
         // The last tone is heard whole.
         const auto last = phrases.back();
         phrases.pop_back();
-        EXPECT_NEAR(double(last.end - last.begin) / perMs, double(sound_test::toneMs), 2.0);
+        EXPECT_NEAR(double(last.end - last.begin) / perMs, double(rules::kJingleToneMs), 2.0);
         EXPECT_TRUE(sound_test::joins(rec.samples, last, std::size_t(perMs)).empty());
         std::size_t tone = 0;
         for (std::size_t p = 0; p < phrases.size(); ++p) {
             SCOPED_TRACE(testing::Message() << "phrase " << p);
-            const std::size_t inJingle = p % sound_test::phraseTones.size();
+            const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
             const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
-            ASSERT_EQ(bounds.size() - 1, sound_test::phraseTones[inJingle]);
+            ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
             for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
                 const double lengthS = double(bounds[k + 1] - bounds[k]) / rec.rate;
                 expectToneLength(lengthS * 1000.0, k);
                 const double hz = double(sound_test::upwardCrossings(rec.samples, bounds[k], bounds[k + 1])) / lengthS;
-                const double want = double(sound_test::tune[tone % 33]);
+                const double want = double(sound_test::tune[tone % rules::kJingleTones]);
                 EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
             }
             const double pauseMs = double((p + 1 < phrases.size() ? phrases[p + 1] : last).begin - phrases[p].end) / perMs;
-            EXPECT_GE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) - heardJitterMs);
-            EXPECT_LE(pauseMs, double(sound_test::phrasePauseMs[inJingle]) + slowMachineMs);
+            EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - heardJitterMs);
+            EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
         }
         const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
-        EXPECT_GE(periodMs, double(sound_test::jingleMs) - heardJitterMs);
-        EXPECT_LE(periodMs, double(sound_test::jingleMs) + slowMachineMs);
+        EXPECT_GE(periodMs, double(rules::kJingleMs) - heardJitterMs);
+        EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
 
         // The device ran dry only where the caller paused.
         const std::string log = slurp(heard.string() + ".log");
         std::size_t xruns = 0;
         for (auto at = log.find(" xrun"); at != std::string::npos; at = log.find(" xrun", at + 1)) ++xruns;
-        EXPECT_LE(xruns, 2 * sound_test::phraseTones.size());
+        EXPECT_LE(xruns, 2 * rules::kJinglePhraseTones.size());
         // Every channel sounds the tone.
         EXPECT_EQ(log.find("mismatch"), std::string::npos);
         std::printf("heard: %.3f ms from start to start; %zu underruns\n", periodMs, xruns);

@@ -1,23 +1,17 @@
-// A jingle of the shape level setup plays: 33 tones of 125 ms in phrases of
-// 4, 3, 4, 3, 4 and 15, a 50 ms pause after each of the first five phrases
-// and 900 ms after the last, every pitch within 493 to 1046 Hz. The tune is
-// the tests' own; the player knows nothing of the game's.
+// A jingle of the shape level setup plays (rules::kJingle*: 33 tones of
+// 125 ms in six phrases with a pause after each, every pitch within 493 to
+// 1046 Hz). The tune is the tests' own; the player knows nothing of the
+// game's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
+#include "tests/support/game_rules.h"
+
 namespace sound_test {
 
-inline constexpr unsigned long toneMs = 125;
-inline constexpr std::array<std::size_t, 6> phraseTones{4, 3, 4, 3, 4, 15};
-inline constexpr std::array<unsigned long, 6> phrasePauseMs{50, 50, 50, 50, 50, 900};
-inline constexpr unsigned long lowestHz = 493;
-inline constexpr unsigned long highestHz = 1046;
-// 33 * 125 + 5 * 50 + 900
-inline constexpr unsigned long jingleMs = 5275;
-
-inline constexpr std::array<unsigned long, 33> tune{
+inline constexpr std::array<unsigned long, rules::kJingleTones> tune{
     523, 659, 784, 1046,                                                  //
     988, 784, 659,                                                        //
     587, 698, 880, 988,                                                   //
@@ -30,9 +24,9 @@ inline constexpr std::array<unsigned long, 33> tune{
 template <class Tone, class Pause>
 void playJingle(Tone&& tone, Pause&& pause) {
     std::size_t next = 0;
-    for (std::size_t p = 0; p < phraseTones.size(); ++p) {
-        for (std::size_t k = 0; k < phraseTones[p]; ++k) tone(tune[next++], toneMs);
-        pause(phrasePauseMs[p]);
+    for (std::size_t p = 0; p < rules::kJinglePhraseTones.size(); ++p) {
+        for (std::size_t k = 0; k < rules::kJinglePhraseTones[p]; ++k) tone(tune[next++], rules::kJingleToneMs);
+        pause(rules::kJinglePhrasePauseMs[p]);
     }
 }
 

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string_view(argv[2]) == "last") {
         // Closing straight after a tone, as a game ending does.
         const auto start = clock::now();
-        player.play(880, sound_test::toneMs);
+        player.play(880, rules::kJingleToneMs);
         std::printf("last 880 0 %lld\n", micros(clock::now() - start));
     }
     const auto from = clock::now();

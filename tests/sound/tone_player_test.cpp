@@ -118,8 +118,8 @@ TEST(TonePlayer, EveryToneLastsItsDurationWithOrWithoutADevice) {
         const auto start = clock.now();
         {
             TonePlayer player(d.name, &clock);
-            for (const auto call : jingle(player, clock)) EXPECT_EQ(call, 125ms);
-            EXPECT_EQ(clock.since(start), std::chrono::milliseconds(sound_test::jingleMs));
+            for (const auto call : jingle(player, clock)) EXPECT_EQ(call, std::chrono::milliseconds(rules::kJingleToneMs));
+            EXPECT_EQ(clock.since(start), std::chrono::milliseconds(rules::kJingleMs));
         }
         // ALSA's complaints about the device never reach the screen.
         EXPECT_EQ(err.text(), "");
@@ -190,25 +190,25 @@ TEST(TonePlayer, RecorderGetsTheTonesGaplessAndThePausesAsSilence) {
     // to back, exactly the tone's samples, then exactly the pause.
     std::size_t at = 0;
     while (at < rec.samples.size() && rec.samples[at] == 0) ++at;
-    ASSERT_LT(at, frames(125)) << "the first tone comes late";
+    ASSERT_LT(at, frames(rules::kJingleToneMs)) << "the first tone comes late";
     // The fade in starts with samples that round to 0: step back to the
     // first tone's first sample.
-    const auto first = ic::host::toneSamples(sound_test::tune[0], 125, rec.rate);
+    const auto first = ic::host::toneSamples(sound_test::tune[0], rules::kJingleToneMs, rec.rate);
     while (at > 0 && !std::equal(first.begin(), first.end(), rec.samples.begin() + long(at))) --at;
     for (int round = 0; round < 2; ++round) {
         std::size_t next = 0;
-        for (std::size_t p = 0; p < sound_test::phraseTones.size(); ++p) {
-            for (std::size_t k = 0; k < sound_test::phraseTones[p]; ++k, ++next) {
+        for (std::size_t p = 0; p < rules::kJinglePhraseTones.size(); ++p) {
+            for (std::size_t k = 0; k < rules::kJinglePhraseTones[p]; ++k, ++next) {
                 SCOPED_TRACE(testing::Message() << "round " << round << ", tone " << next);
-                const auto want = ic::host::toneSamples(sound_test::tune[next], 125, rec.rate);
+                const auto want = ic::host::toneSamples(sound_test::tune[next], rules::kJingleToneMs, rec.rate);
                 ASSERT_LE(at + want.size(), rec.samples.size());
                 ASSERT_TRUE(std::equal(want.begin(), want.end(), rec.samples.begin() + long(at)))
                     << "tone differs at frame " << at;
                 at += want.size();
             }
-            const bool last = round == 1 && p + 1 == sound_test::phraseTones.size();
+            const bool last = round == 1 && p + 1 == rules::kJinglePhraseTones.size();
             if (last) break;  // nothing is written after the last tone
-            const std::size_t pause = frames(sound_test::phrasePauseMs[p]);
+            const std::size_t pause = frames(rules::kJinglePhrasePauseMs[p]);
             ASSERT_LE(at + pause, rec.samples.size());
             EXPECT_TRUE(std::all_of(rec.samples.begin() + long(at), rec.samples.begin() + long(at + pause),
                                     [](auto v) { return v == 0; }))

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/game_rules.h"
 #include "tmux_session.h"
 
 namespace gobbla_test {
@@ -50,7 +51,7 @@ TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
     ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag}",
-                                  "0 1 Gobbla by Quarzfeld 1"));
+                                  std::string("0 1 ") + rules::kTitle + " 1"));
     if (e.during == During::gameOver) {
         // With no key the player heads left and waits there; the ghosts move
         // the same way in every run and catch it three times in a few

@@ -12,12 +12,14 @@
 #include <ostream>
 #include <thread>
 
+#include "tests/support/game_rules.h"
 #include "tmux_session.h"
 
 namespace gobbla_test {
 namespace {
 
-constexpr int kTitleW = 50, kTitleH = 25, kPlayW = 30, kPlayH = 31;
+constexpr int kTitleW = rules::kTitleWidth, kTitleH = rules::kTitleHeight, kPlayW = rules::kPlayWidth,
+              kPlayH = rules::kPlayHeight;
 const std::string kPrompt = "- Press Enter to start -";
 const std::string kBlanks10 = "          ";
 
@@ -92,7 +94,7 @@ TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
             EXPECT_EQ(s.text(0, 0, t.cols), std::string(static_cast<std::size_t>(t.cols), ' '));
         }
     }
-    EXPECT_TRUE(tm.waitForDisplay("#{pane_title}", t.titles ? "Gobbla by Quarzfeld" : "user-title"));
+    EXPECT_TRUE(tm.waitForDisplay("#{pane_title}", t.titles ? rules::kTitle : "user-title"));
     EXPECT_EQ(tm.display("#{cursor_flag} #{alternate_on}"),
               std::string("0 ") + (t.alternate ? "1" : "0"));
 
@@ -296,7 +298,7 @@ TEST_P(CtrlZ, RestoresTheTerminalAndFgRepaints) {
     tm.keys({"Enter"});
     const Origin o = centred(80, 32, kTitleW, kTitleH);
     ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) { return titleAt(s, o); })) << tm.capture().dump();
-    ASSERT_TRUE(tm.waitForDisplay("#{alternate_on} #{pane_title}", "1 Gobbla by Quarzfeld"));
+    ASSERT_TRUE(tm.waitForDisplay("#{alternate_on} #{pane_title}", std::string("1 ") + rules::kTitle));
 
     tm.keys({"C-z"});
     ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag}",
@@ -310,7 +312,7 @@ TEST_P(CtrlZ, RestoresTheTerminalAndFgRepaints) {
     tm.keys({"-l", "fg"});
     tm.keys({"Enter"});
     ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) { return titleAt(s, o); })) << tm.capture().dump();
-    EXPECT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title}", "0 1 Gobbla by Quarzfeld"));
+    EXPECT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title}", std::string("0 1 ") + rules::kTitle));
     // The whole picture is back, not only what changed after fg.
     EXPECT_EQ(tm.capture().text(o.x + 21, o.y + 18, 7), "Pixwerk");
 
