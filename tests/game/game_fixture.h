@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_device.h"
 #include "console/host/headless_host.h"
@@ -74,6 +75,13 @@ inline support::Run recorded() {
 
 class GameTest : public ::testing::Test {
 protected:
+    // Key bytes waiting from the start, read in this order.
+    static void keys(const std::vector<unsigned char>& bytes) {
+        std::vector<ic::host::KeyEvent> events;
+        for (unsigned char b : bytes) events.push_back({0, b});
+        ic::host::headless().setKeys(events);
+    }
+
     void SetUp() override {
         // Also pulls in the console object, which puts std::cout on the
         // console.

@@ -67,4 +67,7 @@ inline constexpr const char* kKillRows[] = {
     " █████████████   000 17/(%(  ",
 };
 
+// The kill screen's row 28: the score line without a score.
+inline constexpr const char* kKillScoreLine = " Score:          JKL %(?`%&$% ";
+
 }  // namespace gametest

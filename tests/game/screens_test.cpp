@@ -1,13 +1,11 @@
-// The title screen, the jingle and the kill screen.
+// The title screen and the jingle. (The kill screen belongs to the ending:
+// level256_test.cpp.)
 #include <algorithm>
-#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/game/game_fixture.h"
-#include "tests/game/screen_pictures.h"
 #include "tests/support/game_rules.h"
 
 namespace {
@@ -16,16 +14,7 @@ using gametest::attrAt;
 using gametest::cellsAt;
 using gametest::chAt;
 
-class ScreensTest : public gametest::GameTest {
-protected:
-    void keys(std::vector<unsigned char> bytes) {
-        std::vector<ic::host::KeyEvent> events;
-        for (unsigned char b : bytes) events.push_back({0, b});
-        ic::host::headless().setKeys(events);
-    }
-};
-
-using gametest::kKillRows;
+class ScreensTest : public gametest::GameTest {};
 
 // Field of each block letter: first and last column.
 struct Field { int from, to; };
@@ -126,36 +115,6 @@ TEST_F(ScreensTest, JingleHasSixPhrasesOfShortTones) {
     }
     EXPECT_EQ(t, rules::kJingleMs);
     EXPECT_EQ(ic::host::headless().now(), rules::kJingleMs);
-}
-
-TEST_F(ScreensTest, KillScreenRowsAndOneKeyByte) {
-    game::level();
-    game::highscore = 98760;
-    keys({224, 72});
-    game::killscreen();
-    const auto& s = gametest::screen();
-    EXPECT_EQ(s.bufferWidth(), 30);
-    EXPECT_EQ(s.bufferHeight(), 31);
-    for (int y = 1; y <= 26; ++y)
-        EXPECT_EQ(cellsAt(0, y, 30), gametest::cp437(kKillRows[y - 1]) + " ") << "row " << y;
-    for (int y : {0, 27, 29}) EXPECT_EQ(cellsAt(0, y, 30), std::string(30, ' ')) << "row " << y;
-    // The score line shows no score.
-    EXPECT_EQ(cellsAt(0, 28, 30), " Score:          JKL %(?`%&$% ");
-    for (int y = 0; y < 31; ++y)
-        for (int x = 0; x < 30; ++x) EXPECT_EQ(attrAt(x, y), 0x08) << x << "," << y;
-    // The first byte is read and echoed on the last row; the second waits.
-    EXPECT_EQ(chAt(0, 30), 224);
-    EXPECT_EQ(ic::host::headless().keysLeft(), 1u);
-    EXPECT_EQ(ic::platform::_getch(), 72);
-}
-
-TEST_F(ScreensTest, KillScreenKeepsTheMazeOnTheLeft) {
-    game::level();
-    std::vector<std::string> maze;
-    for (int y = 1; y <= 26; ++y) maze.push_back(cellsAt(0, y, 13));
-    keys({'a'});
-    game::killscreen();
-    for (int y = 1; y <= 26; ++y) EXPECT_EQ(cellsAt(0, y, 13), maze[y - 1]) << "row " << y;
 }
 
 }  // namespace

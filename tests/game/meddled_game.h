@@ -1,0 +1,62 @@
+// A whole game played in this process on the headless host, for the few
+// tests that must set the game state at some moment of a real game:
+// gobbla-headless sets it only before the start, and every other whole game
+// goes through it.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/game/game_fixture.h"
+
+namespace gametest {
+
+// Runs the entry point on the script (bytes of one time in script order,
+// as the runner delivers them), recording every frame. meddle sees the
+// point of each frame as it is recorded (before its pause moves the clock,
+// that is between two ticks for "sleep:150") and may set the game state or
+// throw ic::host::RunEnded to stop; it is also told the byte the next key
+// read takes (0 when none waits). The run ends as the runner's does.
+inline support::Run playMeddling(const std::string& script, std::uint64_t maxMs,
+                                 const std::function<void(std::string_view at, unsigned char next)>& meddle) {
+    std::vector<ic::host::KeyEvent> keys;
+    std::istringstream in(script);
+    std::string error;
+    EXPECT_TRUE(ic::host::parseKeyScript(in, keys, error)) << error;
+    std::vector<ic::host::KeyEvent> delivered = keys;
+    std::stable_sort(delivered.begin(), delivered.end(),
+                     [](const auto& a, const auto& b) { return a.time < b.time; });
+    support::Run run;
+    auto& host = ic::host::headless();
+    ic::consoleDevice().setOutputMode(ic::kProcessedOutput);  // as construction leaves it
+    host.setFrames(ic::host::Frames::all);
+    host.setKeys(keys);
+    host.setMaxMs(maxMs);
+    host.setSink([&](std::string_view rec) {
+        run.out += rec;
+        if (rec.rfind("frame ", 0) != 0) return;
+        const auto from = rec.find(" at=") + 4;
+        unsigned char next = 0;
+        if (host.keysLeft() > 0) {
+            const auto& k = delivered[delivered.size() - host.keysLeft()];
+            if (k.time <= host.now()) next = k.byte;
+        }
+        meddle(rec.substr(from, rec.find(' ', from) - from), next);
+    });
+    try {
+        const int code = game::main();
+        ic::presentConsoleDevice();
+        host.frame("end");
+        host.endRun("exit", code);
+    } catch (const ic::host::RunEnded& ended) {
+        host.endRun(ended.reason, std::nullopt);
+    }
+    support::parseRecords(run.out, run);
+    return run;
+}
+
+}  // namespace gametest
