@@ -11,6 +11,7 @@
 #include "console/host/headless_host.h"
 #include "console/ic.h"
 #include "console/platform.h"
+#include "tests/support/device_text.h"
 
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -31,13 +32,6 @@ protected:
 
     static ic::host::HeadlessHost& host() { return ic::host::headless(); }
     static ic::ConsoleModel& model() { return ic::consoleDevice(); }
-
-    // The characters of row y from column x, n cells, as code page 437 bytes.
-    static std::string rowText(int x, int y, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>(model().cell(x + i, y).ch);
-        return s;
-    }
 
     std::string records;
 };

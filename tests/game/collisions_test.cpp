@@ -20,7 +20,7 @@ protected:
     }
 };
 
-struct Cell { int x, y; };
+using gametest::Cell;
 bool atHomes() {
     return game::xg1 == 15 && game::yg1 == 11 && game::xg2 == 14 && game::yg2 == 14 &&
            game::xg3 == 13 && game::yg3 == 14 && game::xg4 == 15 && game::yg4 == 14;

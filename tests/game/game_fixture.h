@@ -14,6 +14,8 @@
 #include "console/host/headless_host.h"
 #include "console/platform.h"
 #include "game/gobbla.h"
+#include "tests/support/cell.h"
+#include "tests/support/device_text.h"
 #include "tests/support/headless_run.h"
 
 namespace gametest {
@@ -37,12 +39,8 @@ inline const ic::ConsoleModel& screen() { return ic::consoleDevice(); }
 inline unsigned char chAt(int x, int y) { return screen().cell(x, y).ch; }
 inline int attrAt(int x, int y) { return screen().cell(x, y).attr; }
 
-// Row y from column x, n cells, as code page 437 bytes.
-inline std::string cellsAt(int x, int y, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(chAt(x + i, y));
-    return s;
-}
+using support::Cell;
+using support::cellsAt;
 
 // Text as written in the rules (UTF-8, with the full block, the smileys and
 // the dot) turned into the code page 437 bytes the console holds.

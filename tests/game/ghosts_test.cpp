@@ -52,7 +52,7 @@ protected:
     RandMirror rng;
 };
 
-struct Cell { int x, y; };
+using gametest::Cell;
 
 void placeGhost1(Cell g, Cell player, int block) {
     game::xg1 = g.x;

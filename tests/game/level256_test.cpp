@@ -21,6 +21,7 @@ using gametest::cellsAt;
 using gametest::chAt;
 using gametest::kKillRows;
 using gametest::kKillScoreLine;
+using support::dotsShown;
 using support::Frame;
 
 // The kill screen's score line stands on row 28; the maze's top wall, cut
@@ -28,13 +29,6 @@ using support::Frame;
 bool isKillScreen(const Frame& f) {
     return f.row(28) == kKillScoreLine &&
            f.cells(0, 1, 16) == " \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588QO";
-}
-
-int dotsShown(const Frame& f) {
-    int n = 0;
-    for (int y = 1; y <= 26; ++y)
-        for (int x = 0; x < rules::kPlayWidth; ++x) n += f.ch(x, y) == U'.' || f.ch(x, y) == U'O';
-    return n;
 }
 
 // ---- The kill screen itself, drawn by its routine ---------------------------

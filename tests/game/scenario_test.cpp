@@ -15,19 +15,10 @@ using support::Frame;
 constexpr char32_t kPlayer = U'\u263A';
 constexpr char32_t kGhost = U'\u263B';
 
-struct Cell {
-    int x, y;
-    bool operator==(const Cell&) const = default;
-};
+using support::Cell;
 
 // The player's cell in a frame of play: the one smiley in the maze rows.
-std::vector<Cell> players(const Frame& f) {
-    std::vector<Cell> out;
-    for (int y = 0; y <= 26; ++y)
-        for (int x = 0; x < 30; ++x)
-            if (f.ch(x, y) == kPlayer) out.push_back({x, y});
-    return out;
-}
+std::vector<Cell> players(const Frame& f) { return support::cellsShowing(f, kPlayer); }
 
 // The generator's rule: the n-th value (from 1) since program start.
 int randValue(int n) {
@@ -75,10 +66,7 @@ TEST(Scenario, FirstTickOfLevel1) {
             {{14, 13}, 0x0D},  // ghost 2, up from (14,14)
             {{14, 14}, 0x06},  // ghost 3 stepped here from (13,14); ghost 4 on top
         };
-        int seen = 0;
-        for (int y = 0; y <= 26; ++y)
-            for (int x = 0; x < 30; ++x) seen += f.ch(x, y) == kGhost;
-        EXPECT_EQ(seen, 3);
+        EXPECT_EQ(support::cellsShowing(f, kGhost).size(), 3u);
         for (const auto& g : ghosts) {
             EXPECT_EQ(f.ch(g.at.x, g.at.y), kGhost) << g.at.x << "," << g.at.y;
             EXPECT_EQ(f.attr(g.at.x, g.at.y), g.attr) << g.at.x << "," << g.at.y;

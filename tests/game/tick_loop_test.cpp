@@ -14,18 +14,14 @@ namespace {
 
 using support::Frame;
 
-struct Cell {
-    int x, y;
-    bool operator==(const Cell&) const = default;
-};
+using support::Cell;
 
 // The player glyph inside the maze (the lives glyphs are the same smiley,
 // on row 28).
 std::optional<Cell> player(const Frame& f) {
-    for (int y = 1; y <= 26; ++y)
-        for (int x = 0; x < f.width; ++x)
-            if (f.ch(x, y) == U'\u263A') return Cell{x, y};
-    return std::nullopt;
+    const auto shown = support::cellsShowing(f, U'\u263A');
+    if (shown.empty()) return std::nullopt;
+    return shown.front();
 }
 
 std::vector<Cell> playerAfterTicks(const std::string& script, int ticks) {
@@ -173,10 +169,7 @@ TEST(ClearALevel, The224thDotStartsTheNextLevelInTheTickAfter) {
     EXPECT_EQ(player(next), (Cell{14, 21}));
     EXPECT_EQ(next.cells(7, 28, 5), "2240 ");
     EXPECT_EQ(next.cells(10, 17, 10), "          ");
-    int dots = 0;
-    for (int y = 1; y <= 26; ++y)
-        for (int x = 0; x < 30; ++x) dots += next.ch(x, y) == U'.' || next.ch(x, y) == U'O';
-    EXPECT_GE(dots, rules::kDots - 4);  // ghosts may stand on a few
+    EXPECT_GE(support::dotsShown(next), rules::kDots - 4);  // ghosts may stand on a few
 }
 
 // ---- A meeting on the last dot, made by setting the game state mid-game -----

@@ -71,6 +71,18 @@ std::vector<const Frame*> Run::framesAt(const std::string& at) const {
     return out;
 }
 
+std::vector<Cell> cellsShowing(const Frame& f, char32_t glyph) {
+    std::vector<Cell> out;
+    for (int y = 0; y < kMazeRows; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (f.ch(x, y) == glyph) out.push_back({x, y});
+    return out;
+}
+
+int dotsShown(const Frame& f) {
+    return static_cast<int>(cellsShowing(f, U'.').size() + cellsShowing(f, U'O').size());
+}
+
 std::string headlessPath() {
     if (const char* p = std::getenv("GOBBLA_HEADLESS")) return p;
     return GOBBLA_HEADLESS_PATH;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cell.h"
+
 namespace support {
 
 struct Frame {
@@ -45,6 +47,14 @@ struct Run {
     // Frames recorded at the given point ("sleep:150", "getch", ...).
     std::vector<const Frame*> framesAt(const std::string& at) const;
 };
+
+// Reading a frame of play: the maze and what stands on it take rows 0 to 26,
+// the status lines 27 to 29.
+inline constexpr int kMazeRows = 27;
+// The maze cells showing glyph, row by row, left to right.
+std::vector<Cell> cellsShowing(const Frame& f, char32_t glyph);
+// The dots and pellets shown in the maze.
+int dotsShown(const Frame& f);
 
 // Path of the gobbla-headless binary under test (set by CMake).
 std::string headlessPath();
