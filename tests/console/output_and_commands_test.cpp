@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "tests/console/console_fixture.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST_F(Commands, ColorRecoloursTheScreenAndLaterOutput) {
 }
 
 TEST_F(Commands, AnythingElseDoesNothingAndStartsNoShell) {
-    const std::string marker = "/tmp/gobbla-no-shell-" + std::to_string(getpid());
+    const support::ScratchDir dir("no-shell");
+    const std::string marker = dir.file("ran");
     const std::string commands[] = {
         "echo hi > " + marker,
         "touch " + marker,

@@ -6,6 +6,7 @@
 
 #include "tests/support/game_rules.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -75,11 +76,10 @@ TEST(RunnerOptions, GoodOptionsInBothForms) {
 }
 
 TEST(RunnerOptions, KeysFromAFileOrStandardInputAlike) {
-    const std::string path = "/tmp/gobbla-keys-" + std::to_string(getpid());
-    std::ofstream(path) << "0 enter\n5300 77\n";
-    const support::Run fromFile = runHeadless("", {"--keys", path, "--max-ms", "6000"});
+    const support::ScratchDir dir("keys");
+    dir.write("keys", "0 enter\n5300 77\n");
+    const support::Run fromFile = runHeadless("", {"--keys", dir.file("keys"), "--max-ms", "6000"});
     const support::Run fromStdin = runHeadless("0 enter\n5300 77\n", {"--max-ms", "6000"});
-    std::remove(path.c_str());
     EXPECT_EQ(fromFile.status, 0);
     EXPECT_FALSE(fromFile.frames.empty());
     EXPECT_EQ(fromFile.out, fromStdin.out);

@@ -4,13 +4,9 @@
 // that plays in real time, busy or unplugged; or with no device at all.
 #include "tests/sound/recording.h"
 #include "tests/sound/test_jingle.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,66 +16,25 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Output {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string slurp(const fs::path& p) { return support::readFile(p.string()); }
 
 // A folder of this process's own, removed at exit.
 fs::path scratchDir() {
-    struct Dir {
-        fs::path path = fs::temp_directory_path() / ("gobbla-jingle-" + std::to_string(getpid()));
-        Dir() { fs::create_directories(path); }
-        ~Dir() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    };
-    static const Dir dir;
-    return dir.path;
+    static const support::ScratchDir dir("jingle");
+    return dir.path();
 }
 
-// Runs argv with extra environment entries, standard output and error
-// each to a file.
-Output run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    const auto dir = scratchDir();
-    const auto outPath = dir / "out.txt", errPath = dir / "err.txt";
-    posix_spawn_file_actions_t acts;
-    posix_spawn_file_actions_init(&acts);
-    posix_spawn_file_actions_addopen(&acts, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&acts, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> envStrings = env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("ALSA_CONFIG_PATH=", 0) != 0) envStrings.emplace_back(*e);
-    std::vector<char*> cargv, cenv;
-    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    for (const auto& e : envStrings) cenv.push_back(const_cast<char*>(e.c_str()));
-    cenv.push_back(nullptr);
-    Output o;
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, cargv[0], &acts, nullptr, cargv.data(), cenv.data()) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    posix_spawn_file_actions_destroy(&acts);
-    o.out = slurp(outPath);
-    o.err = slurp(errPath);
-    return o;
+// Runs argv with extra environment entries; ALSA_CONFIG_PATH only as env
+// gives it, never this process's own.
+support::ProgramRun run(const std::vector<std::string>& argv, std::vector<std::string> env) {
+    env.insert(env.begin(), "ALSA_CONFIG_PATH");
+    support::ProgramIo io;
+    io.env = env;
+    return support::runProgram(argv, io);
 }
 
 // ALSA's whole configuration, for ALSA_CONFIG_PATH: only a default device.

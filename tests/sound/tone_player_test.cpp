@@ -4,6 +4,7 @@
 #include "console/host/tone_synth.h"
 #include "tests/sound/recording.h"
 #include "tests/sound/test_jingle.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -68,17 +69,8 @@ private:
 
 // A folder of this process's own, removed at exit.
 std::filesystem::path scratch(const std::string& name) {
-    struct Dir {
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("gobbla-sound-" + std::to_string(getpid()));
-        Dir() { std::filesystem::create_directories(path); }
-        ~Dir() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-    static const Dir dir;
-    return dir.path / name;
+    static const support::ScratchDir dir("sound");
+    return std::filesystem::path(dir.path()) / name;
 }
 
 // The file device of the system's ALSA configuration: records to a file,

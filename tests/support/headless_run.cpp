@@ -1,16 +1,9 @@
 #include "tests/support/headless_run.h"
 
 #include "console/cp437.h"
+#include "tests/support/process.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace support {
@@ -43,11 +36,6 @@ std::string field(const std::string& line, const std::string& key) {
     if (at == std::string::npos) return "";
     const auto from = at + want.size();
     return line.substr(from, line.find(' ', from) - from);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -142,45 +130,18 @@ void parseRecords(const std::string& out, Run& run) {
 }
 
 Run runHeadless(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {headlessPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProgramIo io;
+    io.input = script;
+    // A run that never ends must not fill the disk: past 256 MiB of records
+    // the runner is stopped (SIGXFSZ) and the test fails.
+    io.maxOutputBytes = 256u << 20;
+    const ProgramRun p = runProgram(argv, io);
     Run run;
-    char dir[] = "/tmp/gobbla-run-XXXXXX";
-    if (!mkdtemp(dir)) return run;
-    const std::string base = dir;
-    const std::string in = base + "/keys", out = base + "/out", err = base + "/err";
-    std::ofstream(in, std::ios::binary) << script;
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int i = open(in.c_str(), O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (i < 0 || o < 0 || e < 0) _exit(127);
-        // A run that never ends must not fill the disk: past 256 MiB of
-        // records the runner is stopped (SIGXFSZ) and the test fails.
-        const rlimit most{256u << 20, 256u << 20};
-        setrlimit(RLIMIT_FSIZE, &most);
-        dup2(i, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        const std::string path = headlessPath();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
-    }
-    run.out = readFile(out);
-    run.err = readFile(err);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    rmdir(dir);
+    run.status = p.status;
+    run.out = p.out;
+    run.err = p.err;
     parseRecords(run.out, run);
     return run;
 }

@@ -1,18 +1,11 @@
 #include "tmux_session.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace gobbla_test {
 
@@ -145,62 +138,6 @@ int consoleBackColour(const PaneCell& c) {
     return swapRedBlue(c.bg);
 }
 
-RunResult runProgram(const std::vector<std::string>& argv, bool detached) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (detached) {
-        // A program that leaves a daemon behind (the tmux server) must not
-        // hold our pipe, nor the test runner's output, open.
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    RunResult r;
-    if (rc != 0) {
-        close(fds[0]);
-        return r;
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) r.out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    return r;
-}
-
-ScratchDir::ScratchDir() {
-    char pattern[] = "/tmp/gobbla-terminal-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() { runProgram({"rm", "-rf", path_}); }
-
-std::optional<std::string> ScratchDir::read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void ScratchDir::write(const std::string& name, const std::string& content) const {
-    std::ofstream(file(name), std::ios::binary) << content;
-}
-
 TmuxSession::TmuxSession(int cols, int rows, const std::string& script)
     : cols_(cols), rows_(rows) {
     static std::atomic<int> counter{0};
@@ -210,9 +147,12 @@ TmuxSession::TmuxSession(int cols, int rows, const std::string& script)
     const std::string watchdog =
         "(sleep 600; tmux -L '" + socket_ + "' kill-server) >/dev/null 2>&1 &\n";
     dir_.write("script.sh", watchdog + script);
+    // The server stays after this call: it must not hold our output open.
+    support::ProgramIo detached;
+    detached.quiet = true;
     runProgram({"env", "-u", "TMUX", "tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d",
                 "-x", std::to_string(cols), "-y", std::to_string(rows), "sh " + dir_.file("script.sh")},
-               true);
+               detached);
 }
 
 TmuxSession::~TmuxSession() { tmux({"kill-server"}); }

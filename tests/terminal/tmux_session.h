@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace gobbla_test {
 
 // One cell as tmux shows it: the character (UTF-8) and its colours as
@@ -44,27 +46,10 @@ private:
 int consoleTextColour(const PaneCell& c);
 int consoleBackColour(const PaneCell& c);
 
-struct RunResult {
-    int status = -1;  // exit status, or -1 if not exited normally
-    std::string out;
-};
-// Runs argv (no shell) and collects its standard output; detached, its
-// output goes nowhere instead.
-RunResult runProgram(const std::vector<std::string>& argv, bool detached = false);
-
-// A scratch folder, removed at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::optional<std::string> read(const std::string& name) const;
-    void write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string path_;
-};
+// Programs and scratch folders as every test folder has them.
+using RunResult = support::ProgramRun;
+using support::runProgram;
+using support::ScratchDir;
 
 class TmuxSession {
 public:
@@ -97,7 +82,7 @@ public:
                         std::chrono::seconds timeout = std::chrono::seconds(30)) const;
 
 private:
-    ScratchDir dir_;
+    ScratchDir dir_{"terminal"};
     std::string socket_;
     int cols_, rows_;
 };
