@@ -33,5 +33,8 @@ protected:
     static ic::host::HeadlessHost& host() { return ic::host::headless(); }
     static ic::ConsoleModel& model() { return ic::consoleDevice(); }
 
+    // The characters of row y from column x, n cells, as code page 437 bytes.
+    static std::string rowText(int x, int y, int n) { return support::cellsAt(x, y, n); }
+
     std::string records;
 };

@@ -23,14 +23,14 @@ protected:
 TEST_F(Output, ProcessedControlCharactersAct) {
     ic::shorties::gotoxy(0, 1);
     std::cout << "abcd\rX";
-    EXPECT_EQ(support::cellsAt(0, 1, 4), "Xbcd");
+    EXPECT_EQ(rowText(0, 1, 4), "Xbcd");
     std::cout << "\b\bY";  // BS at column 1 and then at 0 stays at 0
-    EXPECT_EQ(support::cellsAt(0, 1, 4), "Ybcd");
+    EXPECT_EQ(rowText(0, 1, 4), "Ybcd");
     std::cout << "\n";
     EXPECT_EQ(ic::con->getCurPosX(), 0);
     EXPECT_EQ(ic::con->getCurPosY(), 2);
     std::cout << "ab\tc";
-    EXPECT_EQ(support::cellsAt(0, 2, 10), "ab      c ");
+    EXPECT_EQ(rowText(0, 2, 10), "ab      c ");
     EXPECT_EQ(ic::con->getCurPosX(), 9);
 }
 
@@ -46,8 +46,8 @@ TEST_F(Output, BellRingsAndPrintsNothing) {
 TEST_F(Output, WithoutWrapTheLastColumnIsOverwritten) {
     ic::shorties::gotoxy(7, 0);
     std::cout << "12345";
-    EXPECT_EQ(support::cellsAt(0, 0, 10), "       125");
-    EXPECT_EQ(support::cellsAt(0, 1, 10), "          ");
+    EXPECT_EQ(rowText(0, 0, 10), "       125");
+    EXPECT_EQ(rowText(0, 1, 10), "          ");
     EXPECT_EQ(ic::con->getCurPosX(), 9);
     EXPECT_EQ(ic::con->getCurPosY(), 0);
 }
@@ -56,22 +56,22 @@ TEST_F(Output, WithWrapOutputGoesOnInTheNextRowAndScrollsAtTheBottom) {
     ic::con->enableWndBufMode();
     ic::shorties::gotoxy(8, 2);
     std::cout << "abcd";
-    EXPECT_EQ(support::cellsAt(8, 2, 2), "ab");
-    EXPECT_EQ(support::cellsAt(0, 3, 3), "cd ");
+    EXPECT_EQ(rowText(8, 2, 2), "ab");
+    EXPECT_EQ(rowText(0, 3, 3), "cd ");
     ic::shorties::gotoxy(9, 3);
     std::cout << "Z";  // last cell of the buffer: the buffer scrolls
-    EXPECT_EQ(support::cellsAt(8, 1, 2), "ab");
-    EXPECT_EQ(support::cellsAt(0, 2, 2), "cd");
+    EXPECT_EQ(rowText(8, 1, 2), "ab");
+    EXPECT_EQ(rowText(0, 2, 2), "cd");
     EXPECT_EQ(model().cell(9, 2).ch, 'Z');
-    EXPECT_EQ(support::cellsAt(0, 3, 10), "          ");
+    EXPECT_EQ(rowText(0, 3, 10), "          ");
 }
 
 TEST_F(Output, LineFeedOnTheLastRowScrolls) {
     ic::shorties::gotoxy(0, 0);
     std::cout << "top\n1\n2\nlast\n";
-    EXPECT_EQ(support::cellsAt(0, 0, 3), "1  ");
-    EXPECT_EQ(support::cellsAt(0, 2, 4), "last");
-    EXPECT_EQ(support::cellsAt(0, 3, 4), "    ");
+    EXPECT_EQ(rowText(0, 0, 3), "1  ");
+    EXPECT_EQ(rowText(0, 2, 4), "last");
+    EXPECT_EQ(rowText(0, 3, 4), "    ");
     EXPECT_EQ(ic::con->getCurPosY(), 3);
 }
 
@@ -101,7 +101,7 @@ TEST_F(Commands, ModeSizesBufferAndWindowBlankWithCursorHome) {
         EXPECT_EQ(model().bufferWidth(), c.w);
         EXPECT_EQ(model().bufferHeight(), c.h);
         EXPECT_EQ(model().window(), (Rect{0, 0, c.w - 1, c.h - 1}));
-        EXPECT_EQ(support::cellsAt(3, 3, 4), "    ");
+        EXPECT_EQ(rowText(3, 3, 4), "    ");
         EXPECT_EQ(ic::con->getCurPosX(), 0);
         EXPECT_EQ(ic::con->getCurPosY(), 0);
     }
