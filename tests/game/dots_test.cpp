@@ -36,7 +36,7 @@ std::set<std::pair<int, int>> dotCells() {
     return s;
 }
 
-bool isPellet(int x, int y) { return (x == 2 || x == 27) && (y == 4 || y == 21); }
+using gametest::isPellet;
 
 int keyOf(int x, int y) {
     game::punkte(x, y, 2);  // a flag that changes nothing

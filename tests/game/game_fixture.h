@@ -30,6 +30,9 @@ inline void resetGameState() {
 #undef GAMETEST_RESET_TABLE
 }
 
+// The four power pellets stand on (2,4), (27,4), (2,21) and (27,21).
+inline bool isPellet(int x, int y) { return (x == 2 || x == 27) && (y == 4 || y == 21); }
+
 // What level setup does to the dot table: every dot back.
 inline void fillDots() {
     for (int i = 1; i < game::kDotKeys; ++i) game::punktefeld[i] = 1;

@@ -220,7 +220,7 @@ protected:
         return gametest::playMeddling(
             gametest::clearingScript(), rules::tickAt(3000), [this, livesThen](std::string_view at, unsigned char nextByte) {
                 const Cell here{game::xp, game::yp};
-                const bool pellet = (here.x == 2 || here.x == 27) && (here.y == 4 || here.y == 21);
+                const bool pellet = gametest::isPellet(here.x, here.y);
                 if (!placed && at == rules::kTickAt && game::levelcount == 1 &&
                     game::highscorecount == rules::kLevelPoints - 10 && dotLeft(here) && !pellet) {
                     const Cell next = nextCell(nextByte);

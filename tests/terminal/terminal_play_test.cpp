@@ -173,7 +173,7 @@ TEST(TerminalHost, SendsOnlyWhatChanged) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::size_t during = sent() - before;
     const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start).count() / 150 + 1;
+                           std::chrono::steady_clock::now() - start).count() / static_cast<long long>(rules::kTickMs) + 1;
     EXPECT_GT(during, 0u);  // the ghosts move
     EXPECT_LT(during, static_cast<std::size_t>(ticks) * 400u) << during << " bytes in " << ticks << " ticks";
     EXPECT_LT(during, 12000u);
