@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/game_rules.h"
 #include "tmux_session.h"
 
 namespace gobbla_test {
@@ -123,7 +124,7 @@ TEST_P(EachInstall, TheProgramsAnswerWithoutATerminal) {
     const RunResult headless =
         sh("printf '0 enter\\n' | " + quoted(root() + "/bin/gobbla-headless") + " --frames none --max-ms 0");
     EXPECT_EQ(headless.status, 0);
-    EXPECT_EQ(headless.out.rfind("title Gobbla by Quarzfeld\n", 0), 0u) << headless.out;
+    EXPECT_EQ(headless.out.rfind(std::string("title ") + rules::kTitle + "\n", 0), 0u) << headless.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, EachInstall,
@@ -213,7 +214,7 @@ TEST(Installed, TheGameReachesItsTitleScreenAndLeavesWithItsScore) {
     TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("- Press Enter to start -").has_value(); }))
         << tm.capture().dump();
-    EXPECT_TRUE(tm.waitForDisplay("#{alternate_on} #{pane_title}", "1 Gobbla by Quarzfeld"));
+    EXPECT_TRUE(tm.waitForDisplay("#{alternate_on} #{pane_title}", std::string("1 ") + rules::kTitle));
     tm.keys({"C-c"});
     EXPECT_EQ(tm.waitForFile("status"), "130\n");
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));

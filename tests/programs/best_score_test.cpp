@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include "programs/best_score.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -27,15 +29,15 @@ void w(const std::string& file, const std::string& contents) {
 class BestScore : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "gobbla-best-score-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        dir_.emplace("best-score");
+        scratch_ = dir_->path();
         folder_ = (scratch_ / "gobbla").string();
     }
     void TearDown() override {
+        // A case may have taken the folder's permissions away.
         std::error_code ignored;
         fs::permissions(scratch_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(scratch_, ignored);
+        dir_.reset();
     }
 
     std::string file() const { return folder_ + "/best-score"; }
@@ -60,6 +62,7 @@ protected:
         return found;
     }
 
+    std::optional<support::ScratchDir> dir_;
     fs::path scratch_;
     std::string folder_;
 };
