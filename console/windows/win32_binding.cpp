@@ -21,6 +21,7 @@
 
 #undef FALSE
 #undef TRUE
+// STD_INPUT_HANDLE is kept: the boundary does not declare it.
 #undef STD_OUTPUT_HANDLE
 #undef INVALID_HANDLE_VALUE
 #undef ENABLE_PROCESSED_OUTPUT
@@ -70,6 +71,31 @@ wchar_t shown(unsigned char byte, bool processed) {
         }
     }
     return static_cast<wchar_t>(cp437Shown(byte));
+}
+
+// A key that _getch gives as two bytes (0 or 224, then its scan code): the
+// arrows and the other keys of the cursor block, and the function keys.
+bool givesTwoBytes(WORD virtualKey) {
+    return (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) || virtualKey == VK_INSERT ||
+           virtualKey == VK_DELETE || (virtualKey >= VK_F1 && virtualKey <= VK_F12);
+}
+
+// Whether such a key waits in the console's input. Wine's C runtime (8.0)
+// counts only keys that carry a character in _kbhit, so there an arrow key
+// alone would never be seen; Windows' counts it, and then this adds nothing.
+bool twoByteKeyWaiting() {
+    ::HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::DWORD count = 0;
+    if (!::GetNumberOfConsoleInputEvents(in, &count) || count == 0) return false;
+    INPUT_RECORD records[64];
+    if (!::PeekConsoleInputW(in, records, sizeof records / sizeof records[0], &count)) return false;
+    for (::DWORD i = 0; i < count; ++i) {
+        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+        if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar == 0 &&
+            givesTwoBytes(key.wVirtualKeyCode))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -243,7 +269,7 @@ BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
 
 void Sleep(DWORD dwMilliseconds) { ::Sleep(dwMilliseconds); }
 
-int _kbhit() { return ::_kbhit(); }
+int _kbhit() { return ::_kbhit() || twoByteKeyWaiting() ? 1 : 0; }
 int _getch() { return ::_getch(); }
 int _getche() { return ::_getche(); }
 int rand() { return std::rand(); }

@@ -1,0 +1,256 @@
+// The Windows programs under Wine, from the Linux side:
+// - gobbla-headless.exe gives byte for byte the record stream of the Linux
+//   runner for every key script of a table;
+// - the console object's checks (real_console_tests.exe) pass on the real
+//   console that Wine gives a program in a terminal;
+// - gobbla.exe plays in a terminal: title, maze, steering, game over.
+// Wine's console in a terminal draws the console's buffer from the
+// terminal's top-left corner, so the game's cells are the pane's cells.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/game/clearing_route.h"
+#include "tests/support/headless_run.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace {
+
+using gobbla_test::PaneScreen;
+using gobbla_test::RunResult;
+using gobbla_test::ScratchDir;
+using gobbla_test::TmuxSession;
+
+const std::string kWindowsBuild = GOBBLA_WINDOWS_BUILD;
+const std::string kHeadlessExe = kWindowsBuild + "/programs/gobbla-headless.exe";
+const std::string kRealConsoleExe = kWindowsBuild + "/tests/windows/real_console_tests.exe";
+
+// Wine's settings for every run: the build's own prefix, no debug chatter,
+// no offer to install .NET or a browser engine.
+std::vector<std::string> wine() {
+    return {"env", "WINEPREFIX=" + kWindowsBuild + "/wineprefix", "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=", "wine"};
+}
+std::string wineEnv() {
+    std::string s;
+    for (const std::string& w : wine())
+        if (w != "env") s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+// ---- The same records ----
+
+std::string routeScript(const std::string& after) {
+    std::string s = "0 13";
+    for (const char* c = gametest::kClearingRoute; *c; ++c) s += " " + std::to_string(static_cast<int>(*c));
+    return s + "\n" + after;
+}
+
+// Arrow keys at irregular times, from a generator of the test's own, so the
+// script is the same wherever the test runs.
+std::string randomSteering() {
+    const char* const arrows[] = {"up", "down", "left", "right"};
+    std::uint32_t state = 2026;
+    std::string s = "0 enter\n";
+    std::uint64_t t = 5000;
+    for (int i = 0; i < 150; ++i) {
+        state = state * 1664525u + 1013904223u;
+        t += 100 + (state >> 8) % 900;
+        s += std::to_string(t) + " " + arrows[(state >> 28) % 4] + "\n";
+    }
+    return s;
+}
+
+struct Script {
+    const char* name;
+    std::string keys;
+    std::vector<std::string> args;
+    // What the run shows on Linux, so that each script plays what it is named after.
+    std::string endReason;
+    std::string lastFrameText;  // a text the last frame holds
+};
+
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
+
+std::vector<Script> scripts() {
+    return {
+        {"no_keys", "", {}, "blocked", "Press Enter to start"},
+        {"random_steering", randomSteering(), {"--max-ms", "120000"}, "", ""},
+        {"cleared_level", routeScript(""), {"--max-ms", "110000"}, "max-ms", "Level:2 "},
+        {"game_over", "0 enter\n60000 enter\n", {}, "exit", "Game Over!"},
+        {"kill_screen", routeScript("100000000 up\n"), {"--set", "levelcount=254"}, "exit",
+         "JKL %(?`%&$%"},
+    };
+}
+
+bool frameHolds(const support::Frame& f, const std::string& text) {
+    for (int y = 0; y < f.height; ++y)
+        if (f.row(y).find(text) != std::string::npos) return true;
+    return false;
+}
+
+class SameRecords : public ::testing::TestWithParam<Script> {};
+
+TEST_P(SameRecords, AsTheLinuxRunnerByteForByte) {
+    const Script& s = GetParam();
+    const support::Run linux = support::runHeadless(s.keys, s.args);
+    ASSERT_EQ(linux.status, 0) << linux.err;
+    ASSERT_TRUE(linux.parsed);
+    if (!s.endReason.empty()) {
+        EXPECT_EQ(linux.endReason, s.endReason);
+    }
+    if (!s.lastFrameText.empty()) {
+        ASSERT_FALSE(linux.frames.empty());
+        EXPECT_TRUE(frameHolds(linux.last(), s.lastFrameText)) << s.lastFrameText;
+    }
+
+    ScratchDir dir;
+    dir.write("keys", s.keys);
+    std::vector<std::string> argv = wine();
+    argv.push_back(kHeadlessExe);
+    argv.push_back("--keys");
+    argv.push_back(dir.file("keys"));
+    argv.insert(argv.end(), s.args.begin(), s.args.end());
+    const RunResult windows = gobbla_test::runProgram(argv);
+    EXPECT_EQ(windows.status, 0);
+    ASSERT_EQ(windows.out.size(), linux.out.size());
+    // The first difference, rather than two streams of megabytes.
+    std::size_t at = 0;
+    while (at < linux.out.size() && windows.out[at] == linux.out[at]) ++at;
+    EXPECT_EQ(at, linux.out.size()) << "first difference at byte " << at << ": "
+                                    << linux.out.substr(at > 200 ? at - 200 : 0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SameRecords, ::testing::ValuesIn(scripts()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The console object on the real console ----
+
+struct Size {
+    int cols, rows;
+};
+void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows; }
+
+class RealConsole : public ::testing::TestWithParam<Size> {};
+
+// A terminal larger than every size the checks ask for, and one narrower
+// than the 80 columns the console object starts at (so it is clamped).
+TEST_P(RealConsole, TheConsoleObjectsChecksPass) {
+    const Size size = GetParam();
+    const std::string script =
+        "cd \"$(dirname \"$0\")\"\n"
+        "env " + wineEnv() + " '" + kRealConsoleExe + "' --gtest_output=xml:results.xml\n"
+        "echo $? > status.part; mv status.part status\n"
+        "exec sleep 1000\n";
+    TmuxSession tm(size.cols, size.rows, script);
+    const auto status = tm.waitForFile("status");
+    ASSERT_TRUE(status.has_value()) << tm.capture().dump();
+    const auto results = tm.dir().read("results.xml");
+    ASSERT_TRUE(results.has_value());
+    EXPECT_NE(results->find("tests=\"11\""), std::string::npos) << *results;
+    EXPECT_EQ(*status, "0\n") << *results;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RealConsole, ::testing::Values(Size{100, 40}, Size{64, 33}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows);
+                         });
+
+// ---- The game in a terminal ----
+
+// Wine's console reads the terminal's keys only once the program first
+// reads a key; until then the terminal is left in line mode. Keys are sent
+// once the pane's terminal is out of it.
+bool rawKeys(const TmuxSession& tm) {
+    const std::string tty = tm.display("#{pane_tty}");
+    const RunResult r = gobbla_test::runProgram({"sh", "-c", "stty -a < '" + tty + "'"});
+    return r.status == 0 && r.out.find("-icanon") != std::string::npos;
+}
+
+bool waitRawKeys(const TmuxSession& tm) {
+    for (int i = 0; i < 600; ++i) {
+        if (rawKeys(tm)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+const std::string kPrompt = "- Press Enter to start -";
+
+// The title, then Enter: the maze with GET READY! where the rules put it.
+void titleThenMaze(TmuxSession& tm) {
+    // The title: block letters, the prompt in yellow, the label in light blue.
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.text(12, 22, 24) == kPrompt; }))
+        << tm.capture().dump();
+    {
+        const PaneScreen s = tm.capture();
+        EXPECT_EQ(gobbla_test::consoleTextColour(s.at(12, 22)), 14);
+        EXPECT_EQ(s.text(21, 18, 7), "Pixwerk");
+        EXPECT_EQ(gobbla_test::consoleTextColour(s.at(21, 18)), 9);
+        EXPECT_EQ(s.text(7, 1, 10), "██████████") << s.dump();
+        EXPECT_EQ(gobbla_test::consoleTextColour(s.at(7, 1)), 14);
+    }
+    EXPECT_TRUE(tm.waitForDisplay("#{pane_title}", "Gobbla by Quarzfeld"));
+    EXPECT_EQ(tm.display("#{cursor_flag}"), "0");
+
+    ASSERT_TRUE(waitRawKeys(tm));
+    tm.keys({"Enter"});
+    // The maze: walls in dark grey, dots, the player and the ghosts as
+    // smileys, the lives, GET READY! in white.
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) {
+        return s.text(1, 28, 6) == "Score:" && s.text(10, 17, 10) == "GET READY!";
+    })) << tm.capture().dump();
+    const PaneScreen s = tm.capture();
+    EXPECT_EQ(gobbla_test::consoleTextColour(s.at(10, 17)), 15);
+    EXPECT_EQ(s.at(15, 21).ch, "☺");
+    EXPECT_EQ(gobbla_test::consoleTextColour(s.at(15, 21)), 14);
+    std::string walls;
+    for (int i = 0; i < 28; ++i) walls += "█";
+    EXPECT_EQ(s.text(1, 1, 28), walls) << s.dump();
+    EXPECT_EQ(gobbla_test::consoleTextColour(s.at(1, 1)), 8);
+    EXPECT_EQ(s.text(2, 2, 1), ".");
+    EXPECT_EQ(s.text(24, 28, 3), "☺☺☺");
+    EXPECT_TRUE(s.find("☻").has_value()) << s.dump();
+    EXPECT_EQ(s.text(1, 29, 7), "Level:1");
+}
+
+TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
+    TmuxSession tm(100, 40, gobbla_test::gameScript(wineEnv(), "2> err"));
+    titleThenMaze(tm);
+    if (::testing::Test::HasFatalFailure()) return;
+    // Left alone, the player is caught three times (about 15 s of play).
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.text(10, 14, 10) == "Game Over!"; },
+                           std::chrono::seconds(120)))
+        << tm.capture().dump();
+    EXPECT_EQ(tm.capture().text(8, 16, 6), "Score:");
+    EXPECT_EQ(gobbla_test::consoleTextColour(tm.capture().at(10, 14)), 12);
+    tm.keys({"Enter"});
+    const auto status = tm.waitForFile("status");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, "0\n");
+    EXPECT_EQ(tm.dir().read("err"), "");
+}
+
+TEST(GobblaExe, AnArrowKeySteersThePlayer) {
+    TmuxSession tm(100, 40, gobbla_test::gameScript(wineEnv(), "2> err"));
+    titleThenMaze(tm);
+    if (::testing::Test::HasFatalFailure()) return;
+    // The jingle over, the banner goes; the player is steered right, where
+    // it could never be without the key (with no key it heads left).
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.text(10, 17, 10) == "          "; }))
+        << tm.capture().dump();
+    tm.keys({"Right"});
+    EXPECT_TRUE(tm.waitFor([](const PaneScreen& s) {
+        for (int x = 17; x <= 22; ++x)
+            if (s.at(x, 21).ch == "☺") return gobbla_test::consoleTextColour(s.at(x, 21)) == 14;
+        return false;
+    })) << tm.capture().dump();
+}
+
+}  // namespace
