@@ -25,8 +25,7 @@ if(NOT GOBBLA_WINEPREFIX)
   set(GOBBLA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
 set(GOBBLA_WINEPREFIX ${GOBBLA_WINEPREFIX} CACHE PATH "Wine prefix for running the Windows tests")
-find_program(GOBBLA_WINE wine)
-if(GOBBLA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${GOBBLA_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${GOBBLA_WINE})
-endif()
+# Through tools/wine-run.sh, which starts Wine's server and services apart
+# from the test's own output.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${GOBBLA_WINEPREFIX} sh ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh)

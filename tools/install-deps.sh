@@ -1,14 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages that building, playing and testing need,
 # and only those that are missing. Runs apt-get as root, or through sudo.
-# With --play, only what building and playing the game need.
+# With --play, only what building and playing the game need; with
+# --windows, what the Windows programs need (the MinGW-w64 cross compiler,
+# GoogleTest's sources, Wine to run them, tmux to see them).
 set -eu
 
 play="cmake g++ make pkg-config libncurses-dev libasound2-dev"
 tests="libgtest-dev libgmock-dev libbenchmark-dev tmux sox alsa-utils python3
 desktop-file-utils man-db groff-base dpkg-dev file"
+windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux"
 if [ "${1:-}" = "--play" ]; then
   packages="$play"
+elif [ "${1:-}" = "--windows" ]; then
+  packages="$windows"
 else
   packages="$play $tests"
 fi

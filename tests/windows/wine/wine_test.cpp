@@ -31,18 +31,12 @@ const std::string kWindowsBuild = GOBBLA_WINDOWS_BUILD;
 const std::string kHeadlessExe = kWindowsBuild + "/programs/gobbla-headless.exe";
 const std::string kRealConsoleExe = kWindowsBuild + "/tests/windows/real_console_tests.exe";
 
-// Wine's settings for every run: the build's own prefix, no debug chatter,
-// no offer to install .NET or a browser engine.
+// Every Windows program runs through tools/wine-run.sh in the Windows
+// build's own Wine prefix.
 std::vector<std::string> wine() {
-    return {"env", "WINEPREFIX=" + kWindowsBuild + "/wineprefix", "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml=", "wine"};
+    return {"env", "WINEPREFIX=" + kWindowsBuild + "/wineprefix", "sh", GOBBLA_WINE_RUN};
 }
-std::string wineEnv() {
-    std::string s;
-    for (const std::string& w : wine())
-        if (w != "env") s += (s.empty() ? "" : " ") + w;
-    return s;
-}
+std::string wineEnv() { return "WINEPREFIX='" + kWindowsBuild + "/wineprefix' sh '" GOBBLA_WINE_RUN "'"; }
 
 // ---- The same records ----
 
