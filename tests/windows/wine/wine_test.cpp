@@ -231,6 +231,15 @@ TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
     EXPECT_EQ(tm.dir().read("err"), "");
 }
 
+TEST(GobblaExe, RefusesToStartWithoutAConsole) {
+    // Standard output to a pipe: nothing to draw on, so nothing is drawn.
+    std::vector<std::string> argv = wine();
+    argv.push_back(GOBBLA_TERMINAL_PATH);
+    const RunResult r = gobbla_test::runProgram(argv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(GobblaExe, AnArrowKeySteersThePlayer) {
     TmuxSession tm(100, 40, gobbla_test::gameScript(wineEnv(), "2> err"));
     titleThenMaze(tm);
