@@ -68,6 +68,7 @@ struct AfterConstruction {
     std::wstring chars;
     std::vector<WORD> attrs;
     bool bufMode = true;
+    RECT window{};  // the console window on the desktop
 } afterConstruction;
 
 // Each test starts from a console of a known size with buffer mode off.
@@ -82,7 +83,7 @@ protected:
     }
 };
 
-TEST(RealConsoleConstruction, WindowAndBufferAre80By25WhiteOnBlackWithoutWrap) {
+TEST(RealConsoleConstruction, WindowAt100By100ShowingAn80By25BufferWhiteOnBlackWithoutWrap) {
     const AfterConstruction& a = afterConstruction;
     const int w = std::min<int>(80, a.largest.X), h = std::min<int>(25, a.largest.Y);
     EXPECT_EQ(a.info.dwSize.X, w);
@@ -96,6 +97,12 @@ TEST(RealConsoleConstruction, WindowAndBufferAre80By25WhiteOnBlackWithoutWrap) {
     ASSERT_EQ(a.chars.size(), static_cast<std::size_t>(w * h));
     EXPECT_EQ(a.chars, std::wstring(static_cast<std::size_t>(w * h), L' '));
     EXPECT_EQ(a.attrs, std::vector<WORD>(static_cast<std::size_t>(w * h), 0x0F));
+    // Wine keeps a window of its own for a console in a terminal, never
+    // shown, but placed where it is told.
+    EXPECT_EQ(a.window.left, 100);
+    EXPECT_EQ(a.window.top, 100);
+    EXPECT_EQ(ic::con->getWndPosX(), 100);
+    EXPECT_EQ(ic::con->getWndPosY(), 100);
 }
 
 TEST_F(RealConsole, TextColourChangesOnlyTheTextNibble) {
@@ -277,6 +284,7 @@ int main(int argc, char** argv) {
     a.chars = charsAt(0, 0, a.info.dwSize.X * a.info.dwSize.Y);
     a.attrs = attrsAt(0, 0, a.info.dwSize.X * a.info.dwSize.Y);
     a.bufMode = ic::con->isWndBufMode();
+    GetWindowRect(GetConsoleWindow(), &a.window);
 
     ::testing::InitGoogleTest(&argc, argv);
     auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
