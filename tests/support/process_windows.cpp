@@ -104,7 +104,13 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramIo& io)
     dir.write("in", io.input);
 
     HANDLE i = openInherited(in, false), o = openInherited(out, true), e = openInherited(err, true);
-    if (i != INVALID_HANDLE_VALUE && o != INVALID_HANDLE_VALUE && e != INVALID_HANDLE_VALUE) {
+    // Why a program did not run, for the failure message (its own errors
+    // are in its standard error).
+    std::string failure;
+    if (i == INVALID_HANDLE_VALUE || o == INVALID_HANDLE_VALUE || e == INVALID_HANDLE_VALUE) {
+        failure = "cannot open the standard streams' files in " + dir.path() + ": error " +
+                  std::to_string(GetLastError());
+    } else {
         std::string line;
         for (const std::string& a : argv) line += (line.empty() ? "" : " ") + quoted(a);
         std::string env = environmentBlock(io.env);
@@ -124,6 +130,8 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramIo& io)
             if (GetExitCodeProcess(pi.hProcess, &code)) run.status = static_cast<int>(code);
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
+        } else {
+            failure = "cannot start " + argv[0] + ": error " + std::to_string(GetLastError());
         }
     }
     for (HANDLE h : {i, o, e})
@@ -136,6 +144,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramIo& io)
         // there (128 + SIGXFSZ, as process.cpp reports it).
         if (io.maxOutputBytes != 0 && run.out.size() > io.maxOutputBytes) run.status = 128 + 25;
     }
+    run.err += failure;
     return run;
 }
 

@@ -36,7 +36,8 @@ const std::string kRealConsoleExe = kWindowsBuild + "/tests/windows/real_console
 std::vector<std::string> wine() {
     return {"env", "WINEPREFIX=" + kWindowsBuild + "/wineprefix", "sh", GOBBLA_WINE_RUN};
 }
-std::string wineEnv() { return "WINEPREFIX='" + kWindowsBuild + "/wineprefix' sh '" GOBBLA_WINE_RUN "'"; }
+// The same as words for a pane's script (which splices them unquoted).
+std::string wineEnv() { return "WINEPREFIX=" + kWindowsBuild + "/wineprefix sh " GOBBLA_WINE_RUN; }
 
 // ---- The same records ----
 
