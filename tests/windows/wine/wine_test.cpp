@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -38,6 +39,12 @@ std::vector<std::string> wine() {
 }
 // The same as words for a pane's script (which splices them unquoted).
 std::string wineEnv() { return "WINEPREFIX=" + kWindowsBuild + "/wineprefix sh " GOBBLA_WINE_RUN; }
+
+// The Windows build named at configuration must hold its programs.
+::testing::AssertionResult built(const std::string& program) {
+    if (std::filesystem::exists(program)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << program << " is missing: build it with tools/build-windows.sh";
+}
 
 // ---- The same records ----
 
@@ -94,6 +101,7 @@ class SameRecords : public ::testing::TestWithParam<Script> {};
 
 TEST_P(SameRecords, AsTheLinuxRunnerByteForByte) {
     const Script& s = GetParam();
+    ASSERT_TRUE(built(kHeadlessExe));
     const support::Run linux = support::runHeadless(s.keys, s.args);
     ASSERT_EQ(linux.status, 0) << linux.err;
     ASSERT_TRUE(linux.parsed);
@@ -138,6 +146,7 @@ class RealConsole : public ::testing::TestWithParam<Size> {};
 // than the 80 columns the console object starts at (so it is clamped).
 TEST_P(RealConsole, TheConsoleObjectsChecksPass) {
     const Size size = GetParam();
+    ASSERT_TRUE(built(kRealConsoleExe));
     const std::string script =
         "cd \"$(dirname \"$0\")\"\n"
         "env " + wineEnv() + " '" + kRealConsoleExe + "' --gtest_output=xml:results.xml\n"
@@ -180,6 +189,7 @@ const std::string kPrompt = "- Press Enter to start -";
 
 // The title, then Enter: the maze with GET READY! where the rules put it.
 void titleThenMaze(TmuxSession& tm) {
+    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
     // The title: block letters, the prompt in yellow, the label in light blue.
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.text(12, 22, 24) == kPrompt; }))
         << tm.capture().dump();
@@ -233,6 +243,7 @@ TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
 }
 
 TEST(GobblaExe, RefusesToStartWithoutAConsole) {
+    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
     // Standard output to a pipe: nothing to draw on, so nothing is drawn.
     std::vector<std::string> argv = wine();
     argv.push_back(GOBBLA_TERMINAL_PATH);
