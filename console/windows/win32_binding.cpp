@@ -49,6 +49,8 @@ namespace {
 static_assert(sizeof(BOOL) == sizeof(::BOOL) && sizeof(DWORD) == sizeof(::DWORD) &&
               sizeof(WORD) == sizeof(::WORD) && sizeof(SHORT) == sizeof(::SHORT) &&
               sizeof(LONG) == sizeof(::LONG));
+static_assert(sizeof(COORD) == sizeof(::COORD) && sizeof(void*) == 8,
+              "the looked-up SetConsoleDisplayMode is called through the boundary's types");
 
 ::HANDLE native(HANDLE h) { return reinterpret_cast<::HANDLE>(h); }
 ::HWND native(HWND h) { return reinterpret_cast<::HWND>(h); }
@@ -234,7 +236,9 @@ HMODULE GetModuleHandleA(const CHAR* lpModuleName) {
 
 FARPROC GetProcAddress(HMODULE hModule, const CHAR* lpProcName) {
     // The entry keeps its real type; the caller converts it to the one it
-    // names (SetConsoleDisplayModeFn for "SetConsoleDisplayMode").
+    // names (SetConsoleDisplayModeFn for "SetConsoleDisplayMode"). That call
+    // is sound on x86-64, where Windows has a single calling convention and
+    // the boundary's COORD has the layout of Windows' own.
     return reinterpret_cast<FARPROC>(
         reinterpret_cast<void*>(::GetProcAddress(reinterpret_cast<::HMODULE>(hModule), lpProcName)));
 }
