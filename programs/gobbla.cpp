@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     }
     ic::host::TerminalHost& host = ic::host::terminal();
     host.setAfterFinish(reportScore);
-    if (const std::string why = host.start(); !why.empty()) {
+    if (const std::string why = host.start(STDIN_FILENO, STDOUT_FILENO); !why.empty()) {
         std::fprintf(stderr, "gobbla: %s\n", why.c_str());
         return 1;
     }

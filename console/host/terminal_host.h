@@ -6,10 +6,16 @@
 // The terminal is taken over by start() and given back by finish(), exactly
 // as start() found it (termios, colours, cursor, keypad mode, alternate
 // screen, title). Every way out reaches finish(): the end of the game, exit()
-// (through the destructor), Ctrl-C, SIGTERM, SIGHUP and SIGQUIT (which are
-// then raised again, so that the caller sees the usual status), and a crash,
-// as far as a signal handler safely can. Signal handlers only set flags and
-// write to a pipe; the work happens in the host's own waits.
+// (through the destructor), Ctrl-C, SIGTERM, SIGHUP, SIGQUIT and every other
+// signal whose default action ends the process (each then raised again, so
+// that the caller sees the usual status), and a crash, as far as a signal
+// handler safely can. Signal handlers only set flags and write to a pipe;
+// the work happens in the host's own waits.
+//
+// Its parts live in console/host/terminal/: terminfo (the entry, read once),
+// the screen writer (frames to bytes), glyphs, and signals. A frame is
+// painted when the device is presented, in one write of only what changed;
+// a wait is one poll for a key byte, a signal or the time.
 //
 // What it asks of the terminal comes from terminfo (ncursesw's), by TERM:
 // - colours: 16 or more, the console's 16 on the terminal's own palette;
@@ -37,11 +43,12 @@ public:
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
 
-    // Called by the program once standard input and output are known to be
-    // terminals, before the game runs;
+    // Called by the program once its input and output (in and out, file
+    // descriptors of one terminal) are known to be terminals, before the
+    // game runs;
     // returns an empty string when the terminal is taken over, else why it
     // cannot be used (the terminal is then untouched).
-    std::string start();
+    std::string start(int in, int out);
 
     // Called by the program when the game has ended, and by every other way
     // out; gives the terminal back as start() found it. Only the first call
@@ -51,8 +58,9 @@ public:
     // Called by the program before start(), with what it has to say once the
     // terminal is its own again. fn runs once, right after the terminal is
     // given back: from finish() at the end of the game, and on the way out
-    // after Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, where the host ends outside
-    // any signal handler; never after a crash, nor when start() failed.
+    // after Ctrl-C, SIGTERM, SIGHUP, SIGQUIT and every other terminating
+    // signal answered in the host's wait, outside any signal handler; never
+    // after a crash, nor when start() failed.
     void setAfterFinish(void (*fn)());
 
     void present(const ConsoleModel& device) override;

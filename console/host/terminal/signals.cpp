@@ -114,7 +114,10 @@ bool install() {
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     gWakeRead = fds[0];
     gWakeWrite = fds[1];
-    gTerminate = gSuspend = gResized = gContinued = 0;
+    gTerminate = 0;
+    gSuspend = 0;
+    gResized = 0;
+    gContinued = 0;
     for (int sig : kTerminating) installOne(sig, onTerminate, SA_RESTART, true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) installOne(sig, onTerminate, SA_RESTART, true);
     installOne(SIGTSTP, onSuspend, SA_RESTART, true);
@@ -188,6 +191,12 @@ void stopHere() {
 }
 
 void endBy(int sig) {
+    // One the caller ignores (a hang-up under nohup, found by a read) ends
+    // with its status, not by it.
+    struct sigaction current {};
+    if (::sigaction(sig, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_IGN)
+        ::_exit(128 + sig);
     ::signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

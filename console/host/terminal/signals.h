@@ -63,7 +63,8 @@ bool takeContinue();
 void stopHere();
 
 // Called by the host to end by sig, once the terminal is given back and
-// the handlers uninstalled: raises sig with its default action, unblocked.
+// the handlers uninstalled: raises sig with its default action, unblocked;
+// where the caller ignores sig, exits with status 128 + sig instead.
 [[noreturn]] void endBy(int sig);
 
 // Writes all of data to fd, waiting where the terminal is slow; gives up
