@@ -55,6 +55,13 @@ Capabilities eightColours() {
     return c;
 }
 
+// A cursor that cannot be hidden.
+Capabilities cursorAlwaysShown() {
+    Capabilities c = fakeCaps();
+    c.cursorOff.clear();
+    return c;
+}
+
 Capabilities lastCellScrolls() {
     Capabilities c = fakeCaps();
     c.skipLastCell = true;
@@ -224,6 +231,12 @@ const WriterCase kCases[] = {
      fakeCaps,
      {{kScreen, {}, {}, "", kScreenBytes},
       {{"Score: 10 ", "..........", "#  x     #"}, {}, std::pair(0, 4), "", "\033[3;4Hx\033[2A{show}"}}},
+    // Where it cannot be hidden it waits in the bottom right corner.
+    {"a_cursor_that_cannot_hide_waits_in_the_corner",
+     cursorAlwaysShown,
+     {{kScreen, {}, {}, "", "{0}{F0}{B0}{clr}{F7}Score: 10 \033[2;1H..........\033[3;1H\u2588        \u2588\033[3;10H"},
+      {{"Score: 10 ", "..x.......", "#        #"}, {}, {}, "", "\033[2;3Hx\n\033[6C"},
+      {{"Score: 10 ", "..x.......", "#        #"}, {}, {}, "", ""}}},
     {"the_title_when_it_changes",
      fakeCaps,
      {{{"ab"}, {}, {}, "Gobbla", "{0}{F0}{B0}{clr}{F7}ab{hide}{TGobbla}"},

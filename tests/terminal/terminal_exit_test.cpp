@@ -1,7 +1,8 @@
 // Every way out of `gobbla` gives the terminal back as it was: the same
 // termios settings (stty -g), the cursor visible, the alternate screen and
 // keypad mode off, the user's own title; and ends with the status a shell
-// expects (128 plus the signal for a signal). Without a terminal the
+// expects (128 plus the signal for a signal), whatever the signal whose
+// default action ends the process. Without a terminal the
 // program refuses at once and writes nothing.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,28 @@ const ExitPath kExitPaths[] = {
     {"sigquit", During::title, nullptr, SIGQUIT, 128 + SIGQUIT},
     {"abort", During::title, nullptr, SIGABRT, 128 + SIGABRT},
     {"crash", During::title, nullptr, SIGSEGV, 128 + SIGSEGV},
+    // Every other signal whose default action ends the process: the
+    // terminal first, then the end by that signal.
+    {"sigusr1", During::title, nullptr, SIGUSR1, 128 + SIGUSR1},
+    {"sigusr2", During::title, nullptr, SIGUSR2, 128 + SIGUSR2},
+    {"sigpipe", During::title, nullptr, SIGPIPE, 128 + SIGPIPE},
+    {"sigalrm", During::title, nullptr, SIGALRM, 128 + SIGALRM},
+    {"sigalrm_during_jingle", During::jingle, nullptr, SIGALRM, 128 + SIGALRM},
+    {"sigvtalrm", During::title, nullptr, SIGVTALRM, 128 + SIGVTALRM},
+    {"sigprof", During::title, nullptr, SIGPROF, 128 + SIGPROF},
+    {"sigxcpu", During::title, nullptr, SIGXCPU, 128 + SIGXCPU},
+    {"sigxfsz", During::title, nullptr, SIGXFSZ, 128 + SIGXFSZ},
+    {"sigio", During::title, nullptr, SIGIO, 128 + SIGIO},
+    {"sigstkflt", During::title, nullptr, SIGSTKFLT, 128 + SIGSTKFLT},
+    {"sigpwr", During::title, nullptr, SIGPWR, 128 + SIGPWR},
+    {"sigsys", During::title, nullptr, SIGSYS, 128 + SIGSYS},
+    {"sigtrap", During::title, nullptr, SIGTRAP, 128 + SIGTRAP},
+    {"sigbus", During::title, nullptr, SIGBUS, 128 + SIGBUS},
+    {"sigfpe", During::title, nullptr, SIGFPE, 128 + SIGFPE},
+    {"sigill", During::title, nullptr, SIGILL, 128 + SIGILL},
+    {"sigrtmin", During::title, nullptr, SIGRTMIN, 128 + SIGRTMIN},
+    {"sigrtmax", During::title, nullptr, SIGRTMAX, 128 + SIGRTMAX},
+    {"sigrtmin_during_jingle", During::jingle, nullptr, SIGRTMIN + 3, 128 + SIGRTMIN + 3},
 };
 
 void PrintTo(const ExitPath& e, std::ostream* os) { *os << e.name; }
@@ -92,6 +115,23 @@ TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Exits, EveryExit, ::testing::ValuesIn(kExitPaths),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal the player's shell ignores (nohup, a trap) stays ignored: the
+// game goes on and takes keys after it.
+TEST(IgnoredSignals, StayIgnored) {
+    TmuxSession tm(80, 40, "trap '' USR1 USR2 ALRM\n" + gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
+        << tm.capture().dump();
+    const auto pid = tm.waitForFile("pid");
+    ASSERT_TRUE(pid.has_value());
+    for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM}) ASSERT_EQ(kill(std::atoi(pid->c_str()), sig), 0);
+    tm.keys({"Enter"});
+    EXPECT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("GET READY!").has_value(); }))
+        << tm.capture().dump();
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), std::to_string(128 + SIGINT) + "\n");
+    EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
+}
 
 TEST(NoTerminal, RefusesWithOneLineAndWritesNothing) {
     ScratchDir dir;

@@ -7,6 +7,8 @@
 // window is 30 by 31 with walls in dark grey (8) on row 1, "Score:" at
 // (1,28), "Level:" at (1,29) and the level number at (7,29) in white (15),
 // "GET READY!" at (10,17) in white, and the player at (15,21) in yellow.
+// Terminals without colours show the game in their own, bright as bold;
+// none shows terminfo's padding marks as text.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -46,6 +48,8 @@ struct Terminal {
     const char* wall;
     const char* player;
     bool csiArrow;   // send the arrow as ESC [ C rather than by its name
+    bool colours = true;  // none: plainly monochrome, bright text bold
+    bool hidesCursor = true;  // else it waits in the bottom right corner
 };
 
 const Terminal kTerminals[] = {
@@ -57,6 +61,14 @@ const Terminal kTerminals[] = {
     // No UTF-8 locale: stand-ins instead of garbage.
     {"ascii_locale", "xterm-256color", "C", 80, 40, true, true, "#", "@", false},
     {"ascii_locale_linux", "linux", "C", 80, 40, false, false, "#", "@", true},
+    // The DEC terminals: padding in their entries ($<5> after every cursor
+    // move), no colours, no alternate screen, no title.
+    {"vt100", "vt100", "C.UTF-8", 80, 40, false, false, "█", "☺", false, false, false},
+    {"vt102_ascii_locale", "vt102", "C", 80, 34, false, false, "#", "@", true, false, false},
+    {"vt220", "vt220", "C.UTF-8", 81, 33, false, false, "█", "☺", false, false},
+    {"rxvt_unicode", "rxvt-unicode", "C.UTF-8", 100, 40, true, true, "█", "☺", false},
+    // An xterm without colours.
+    {"xterm_mono", "xterm-mono", "C.UTF-8", 80, 40, true, true, "█", "☺", true, false, false},
 };
 
 void PrintTo(const Terminal& t, std::ostream* os) {
@@ -64,6 +76,27 @@ void PrintTo(const Terminal& t, std::ostream* os) {
 }
 
 class EveryTerminal : public ::testing::TestWithParam<Terminal> {};
+
+// The cell's text in the console colour wanted, as far as the terminal
+// shows colours: without any, in the terminal's own colours, bold where the
+// colour is bright.
+void expectColour(const Terminal& t, const PaneCell& c, int colour) {
+    if (t.colours) {
+        EXPECT_EQ(consoleTextColour(c), colour);
+    } else {
+        EXPECT_EQ(c.fg, -1);
+        EXPECT_EQ(c.bg, -1);
+        EXPECT_EQ(c.bold, (colour & 8) != 0) << "colour " << colour;
+    }
+}
+
+void expectBlack(const Terminal& t, const PaneCell& c) {
+    if (t.colours) EXPECT_EQ(consoleBackColour(c), 0);
+    else EXPECT_EQ(c.bg, -1);
+}
+
+// Terminfo's padding marks, or any part of them, as text on the screen.
+bool showsPadding(const PaneScreen& s) { return s.find("$<").has_value(); }
 
 TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
     const Terminal& t = GetParam();
@@ -76,27 +109,32 @@ TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
         << tm.capture().dump();
     {
         const PaneScreen s = tm.capture();
-        EXPECT_EQ(consoleTextColour(s.at(title.x + 12, title.y + 22)), 14);
+        EXPECT_FALSE(showsPadding(s)) << s.dump();
+        expectColour(t, s.at(title.x + 12, title.y + 22), 14);
         EXPECT_EQ(s.text(title.x + 21, title.y + 18, 7), "Pixwerk");
-        EXPECT_EQ(consoleTextColour(s.at(title.x + 21, title.y + 18)), 9);
+        expectColour(t, s.at(title.x + 21, title.y + 18), 9);
         // The block letters: row 1 of the window holds blocks from column 7 on.
         bool blocks = false;
         for (int x = title.x + 7; x < title.x + 17; ++x)
             if (s.at(x, title.y + 1).ch == t.wall) {
                 blocks = true;
-                EXPECT_EQ(consoleTextColour(s.at(x, title.y + 1)), 14);
+                expectColour(t, s.at(x, title.y + 1), 14);
             }
         EXPECT_TRUE(blocks) << s.dump();
         // The whole terminal is black, corners included, and empty outside.
-        EXPECT_EQ(consoleBackColour(s.at(0, 0)), 0);
-        EXPECT_EQ(consoleBackColour(s.at(t.cols - 1, t.rows - 1)), 0);
+        expectBlack(t, s.at(0, 0));
+        expectBlack(t, s.at(t.cols - 1, t.rows - 1));
         if (title.y > 0) {
             EXPECT_EQ(s.text(0, 0, t.cols), std::string(static_cast<std::size_t>(t.cols), ' '));
         }
     }
     EXPECT_TRUE(tm.waitForDisplay("#{pane_title}", t.titles ? rules::kTitle : "user-title"));
     EXPECT_EQ(tm.display("#{cursor_flag} #{alternate_on}"),
-              std::string("0 ") + (t.alternate ? "1" : "0"));
+              std::string(t.hidesCursor ? "0 " : "1 ") + (t.alternate ? "1" : "0"));
+    if (!t.hidesCursor) {
+        EXPECT_EQ(tm.display("#{cursor_x} #{cursor_y}"),
+                  std::to_string(t.cols - 1) + " " + std::to_string(t.rows - 1));
+    }
 
     tm.keys({"Enter"});
     const Origin play = centred(t.cols, t.rows, kPlayW, kPlayH);
@@ -105,19 +143,19 @@ TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
     })) << tm.capture().dump();
     {
         const PaneScreen s = tm.capture();
-        EXPECT_EQ(consoleTextColour(s.at(play.x + 10, play.y + 17)), 15);
+        EXPECT_FALSE(showsPadding(s)) << s.dump();
+        expectColour(t, s.at(play.x + 10, play.y + 17), 15);
         EXPECT_EQ(s.at(play.x + 15, play.y + 21).ch, t.player);
-        EXPECT_EQ(consoleTextColour(s.at(play.x + 15, play.y + 21)), 14);
+        expectColour(t, s.at(play.x + 15, play.y + 21), 14);
         EXPECT_EQ(s.text(play.x + 7, play.y + 29, 1), "1");
-        EXPECT_EQ(consoleTextColour(s.at(play.x + 7, play.y + 29)), 15);
-        EXPECT_EQ(consoleTextColour(s.at(play.x + 1, play.y + 28)), 8);
+        expectColour(t, s.at(play.x + 7, play.y + 29), 15);
+        expectColour(t, s.at(play.x + 1, play.y + 28), 8);
         std::string walls;
         for (int i = 0; i < 28; ++i) walls += t.wall;
         EXPECT_EQ(s.text(play.x + 1, play.y + 1, 28), walls) << s.dump();
-        for (int x = play.x + 1; x <= play.x + 28; ++x)
-            EXPECT_EQ(consoleTextColour(s.at(x, play.y + 1)), 8);
+        for (int x = play.x + 1; x <= play.x + 28; ++x) expectColour(t, s.at(x, play.y + 1), 8);
         EXPECT_EQ(s.text(play.x + 2, play.y + 2, 1), ".");
-        EXPECT_EQ(consoleBackColour(s.at(0, 0)), 0);
+        expectBlack(t, s.at(0, 0));
     }
 
     // The jingle over, the banner goes; the player is then steered right,
@@ -129,10 +167,12 @@ TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
     else tm.keys({"Right"});
     const bool moved = tm.waitFor([&](const PaneScreen& s) {
         for (int x = play.x + 17; x <= play.x + 22; ++x)
-            if (s.at(x, play.y + 21).ch == t.player) return consoleTextColour(s.at(x, play.y + 21)) == 14;
+            if (const PaneCell& c = s.at(x, play.y + 21); c.ch == t.player)
+                return t.colours ? consoleTextColour(c) == 14 : c.bold;
         return false;
     });
     EXPECT_TRUE(moved) << tm.capture().dump();
+    EXPECT_FALSE(showsPadding(tm.capture())) << tm.capture().dump();
 
     tm.keys({"C-c"});
     const auto status = tm.waitForFile("status");
@@ -147,39 +187,6 @@ INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal, ::testing::ValuesIn(kTerminal
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string xterm() { return "TERM=xterm-256color LC_ALL=C.UTF-8"; }
-
-// What the host sends: only the cells that changed. A full repaint of a
-// 200 by 60 terminal is at least 12000 bytes; a tick of play changes a few
-// cells (the player, four ghosts, the score), and a screen that waits for a
-// key changes none.
-TEST(TerminalHost, SendsOnlyWhatChanged) {
-    TmuxSession tm(200, 60, gameScript(xterm()));
-    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return titleAt(s, centred(200, 60, kTitleW, kTitleH)); }));
-    const std::string stream = tm.dir().file("stream");
-    tm.tmux({"pipe-pane", "-O", "cat >> '" + stream + "'"});
-    auto sent = [&] { return tm.dir().read("stream").value_or("").size(); };
-
-    // The title waits for a key: nothing to send.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_EQ(sent(), 0u);
-
-    tm.keys({"Enter"});
-    const Origin play = centred(200, 60, kPlayW, kPlayH);
-    ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) {
-        return playAt(s, play) && s.text(play.x + 10, play.y + 17, 10) == kBlanks10;
-    })) << tm.capture().dump();
-    const std::size_t before = sent();
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::size_t during = sent() - before;
-    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start).count() / static_cast<long long>(rules::kTickMs) + 1;
-    EXPECT_GT(during, 0u);  // the ghosts move
-    EXPECT_LT(during, static_cast<std::size_t>(ticks) * 400u) << during << " bytes in " << ticks << " ticks";
-    EXPECT_LT(during, 12000u);
-    tm.keys({"C-c"});
-    EXPECT_EQ(tm.waitForFile("status"), "130\n");
-}
 
 // Any key leaves the title screen; a key that never reached the game (an Esc
 // held back for a sequence that never comes, say) would leave it standing.

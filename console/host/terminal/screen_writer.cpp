@@ -192,6 +192,10 @@ void ScreenWriter::write(const Frame& frame, std::string& out) {
         moveTo(cur.row, cur.col, out);
         if (cursorShown_ != 1) out += caps_.cursorOn;
         cursorShown_ = 1;
+    } else if (caps_.cursorOff.empty()) {
+        // A cursor that cannot be hidden waits in the corner, out of the
+        // picture's way, rather than where the last change was written.
+        moveTo(rows_ - 1, cols_ - 1, out);
     } else if (cursorShown_ != 0) {
         out += caps_.cursorOff;
         cursorShown_ = 0;

@@ -41,7 +41,7 @@ struct Capabilities {
     std::string cud, cuu;         // [cud] [cuu] %p1 rows down / up
     std::string cuf1, cub1;       // [cuf1] [cub1] one column right / left
     std::string cud1, cuu1;       // [cud1] [cuu1] one row down / up
-    std::string cursorOff;        // [civis]
+    std::string cursorOff;        // [civis] none: the cursor waits bottom right
     std::string cursorOn;         // [cnorm]
     std::string reset;            // [sgr0] every attribute off
     std::string bold;             // [bold]
