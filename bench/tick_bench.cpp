@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "console/console_device.h"
+#include "console/cp437.h"
 #include "console/host/headless_host.h"
+#include "console/host/terminal/screen_writer.h"
 #include "game/gobbla.h"
 
 namespace {
@@ -72,6 +74,86 @@ void BM_FrameRecord(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_FrameRecord);
+
+// An xterm's strings, as terminfo gives them for xterm-256color.
+ic::host::tty::Capabilities xtermCaps() {
+    ic::host::tty::Capabilities c;
+    c.clear = "\033[H\033[2J";
+    c.cup = "\033[%i%p1%d;%p2%dH";
+    c.home = "\033[H";
+    c.cr = "\r";
+    c.hpa = "\033[%i%p1%dG";
+    c.vpa = "\033[%i%p1%dd";
+    c.cuf = "\033[%p1%dC";
+    c.cub = "\033[%p1%dD";
+    c.cud = "\033[%p1%dB";
+    c.cuu = "\033[%p1%dA";
+    c.cuf1 = "\033[C";
+    c.cub1 = "\b";
+    c.cud1 = "\n";
+    c.cuu1 = "\033[A";
+    c.cursorOff = "\033[?25l";
+    c.cursorOn = "\033[?12l\033[?25h";
+    c.reset = "\033(B\033[m";
+    c.bold = "\033[1m";
+    for (int i = 0; i < 16; ++i) {
+        const int ansi = (i & 0b1010) | ((i & 1) << 2) | ((i >> 2) & 1);
+        c.fg[i] = ansi < 8 ? "\033[3" + std::to_string(ansi) + "m" : "\033[9" + std::to_string(ansi - 8) + "m";
+        c.bg[i] = ansi < 8 ? "\033[4" + std::to_string(ansi) + "m" : "\033[10" + std::to_string(ansi - 8) + "m";
+    }
+    c.titleBegin = "\033]0;";
+    c.titleEnd = "\007";
+    return c;
+}
+
+// A tick of play as the terminal host shows it on a 100 by 40 terminal:
+// the tick's work, then the console window composed into the terminal's
+// cells and the screen writer's bytes for what changed.
+void BM_TerminalTick(benchmark::State& state) {
+    setUpLevel();
+    std::array<std::string, 256> glyphs;
+    for (int b = 0; b < 256; ++b) ic::appendUtf8(glyphs[b], ic::cp437Shown(static_cast<unsigned char>(b)));
+    ic::host::tty::ScreenWriter writer(xtermCaps(), glyphs);
+    constexpr int kRows = 40, kCols = 100;
+    std::vector<ic::host::tty::Cell> want(kRows * kCols, ic::host::tty::Cell{' ', 0});
+    std::string out;
+    std::size_t bytes = 0;
+    auto show = [&] {
+        const ic::ConsoleModel& m = ic::consoleDevice();
+        const ic::Rect& w = m.window();
+        const int left = (kCols - w.width()) / 2, top = (kRows - w.height()) / 2;
+        for (int y = 0; y < w.height(); ++y)
+            for (int x = 0; x < w.width(); ++x) {
+                const ic::Cell& c = m.cell(w.left + x, w.top + y);
+                want[static_cast<std::size_t>((top + y) * kCols + left + x)] =
+                    ic::host::tty::Cell{c.ch, static_cast<std::uint8_t>(c.attr & 0xFF)};
+            }
+        ic::host::tty::Frame f;
+        f.rows = kRows;
+        f.cols = kCols;
+        f.cells = want;
+        writer.write(f, out);
+        bytes += out.size();
+        out.clear();
+    };
+    show();
+    bytes = 0;
+    for (auto _ : state) {
+        if (game::links) game::steuerunglinks(game::xp, game::yp, 5, 0);
+        else game::steuerungrechts(game::xp, game::yp, 5, 0);
+        if (game::block == 0) game::links = !game::links;
+        game::ghost1ai();
+        game::ghost2ai();
+        game::ghost3ai();
+        game::ghost4ai();
+        game::ghostcheck();
+        game::score();
+        show();
+    }
+    state.counters["bytes_per_tick"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TerminalTick);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "console/host/terminal/parameters.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace ic::host::tty {
@@ -150,6 +151,13 @@ void expand(std::string& out, std::string_view s, std::initializer_list<int> par
             break;
         case 'e': i = skipBranch(s, i, false); break;  // the then-part ran
         case ';': break;
+        case 'd': {
+            // The common case, without printf.
+            char buffer[16];
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, m.pop());
+            out.append(buffer, r.ptr);
+            break;
+        }
         default:
             i -= 1;  // back to the character after '%'
             if (!formatted(out, s, i, m)) ++i;  // unreadable: skipped

@@ -11,13 +11,6 @@ namespace {
 
 enum Motion { kHpa, kVpa, kCuf, kCub, kCud, kCuu };
 
-// Appends piece n times, unless that would come to limit bytes or more;
-// returns whether it did.
-bool repeated(std::string& out, const std::string& piece, int n, std::size_t limit) {
-    if (piece.empty() || out.size() + piece.size() * static_cast<std::size_t>(n) >= limit) return false;
-    for (int i = 0; i < n; ++i) out += piece;
-    return true;
-}
 
 }  // namespace
 
@@ -43,84 +36,126 @@ const std::string& ScreenWriter::withParameter(int which, int n) const {
     return s;
 }
 
-// Rows only; the column stays. False when the terminal cannot do it.
-bool ScreenWriter::vertical(int from, int to, std::string& out) const {
-    if (from == to) return true;
-    std::string best;
-    bool found = false;
-    auto consider = [&](const std::string& c) {
-        if (!c.empty() && (!found || c.size() < best.size())) {
-            best = c;
-            found = true;
-        }
-    };
-    const int n = to > from ? to - from : from - to;
-    consider(withParameter(to > from ? kCud : kCuu, n));
-    consider(withParameter(kVpa, to));
-    std::string ones;
-    if (repeated(ones, to > from ? caps_.cud1 : caps_.cuu1, n, found ? best.size() : SIZE_MAX))
-        consider(ones);
-    if (found) out += best;
-    return found;
+namespace {
+
+// One way to move, and what it costs in bytes; kNone: no way.
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+struct Way {
+    std::size_t cost = kNone;
+    int kind = 0;
+    void consider(std::size_t c, int k) {
+        if (c < cost) cost = c, kind = k;
+    }
+};
+
+std::size_t times(const std::string& piece, int n) {
+    return piece.empty() ? kNone : piece.size() * static_cast<std::size_t>(n);
 }
 
-// Columns only, on row; the cells passed over are shown ones, unchanged.
-// False when the terminal cannot do it.
+std::size_t sizeOf(const std::string& s) { return s.empty() ? kNone : s.size(); }
+
+}  // namespace
+
+// Rows only, the column staying: the cheapest way, appended to out. False
+// when the terminal has none.
+bool ScreenWriter::vertical(int from, int to, std::string& out) const {
+    if (from == to) return true;
+    const bool down = to > from;
+    const int n = down ? to - from : from - to;
+    const std::string& many = withParameter(down ? kCud : kCuu, n);
+    const std::string& absolute = withParameter(kVpa, to);
+    const std::string& one = down ? caps_.cud1 : caps_.cuu1;
+    Way w;
+    w.consider(sizeOf(many), 0);
+    w.consider(sizeOf(absolute), 1);
+    w.consider(times(one, n), 2);
+    if (w.cost == kNone) return false;
+    if (w.kind == 0) out += many;
+    else if (w.kind == 1) out += absolute;
+    else for (int i = 0; i < n; ++i) out += one;
+    return true;
+}
+
+// What writing the cells of row from column a up to b again costs: the
+// same bytes show the same cells, in the pen they were written in. kNone
+// where a cell shows another colour, or once it costs limit or more.
+std::size_t ScreenWriter::againCost(int row, int a, int b, std::size_t limit) const {
+    if (penAttr_ < 0) return kNone;
+    const Cell* cells = shown_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+    std::size_t cost = 0;
+    for (int c = a; c < b; ++c) {
+        if (cells[c].attr != penAttr_) return kNone;
+        cost += glyphs_[cells[c].ch].size();
+        if (cost >= limit) return kNone;
+    }
+    return cost;
+}
+
+void ScreenWriter::again(int row, int a, int b, std::string& out) const {
+    const Cell* cells = shown_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+    for (int c = a; c < b; ++c) out += glyphs_[cells[c].ch];
+}
+
+// Columns only, on row: the cheapest way, appended to out. The cells
+// passed over are shown ones, unchanged. False when the terminal has none.
 bool ScreenWriter::horizontal(int row, int from, int to, std::string& out) const {
     if (from == to) return true;
-    std::string best;
-    bool found = false;
-    auto consider = [&](std::string&& c) {
-        if (!found || c.size() < best.size()) {
-            best = std::move(c);
-            found = true;
+    enum { kMany, kOnes, kAgain, kAbsolute, kCrMany, kCrOnes, kCrAgain, kCr };
+    Way w;
+    const int n = to > from ? to - from : from - to;
+    const std::string& many = withParameter(to > from ? kCuf : kCub, n);
+    const std::string& one = to > from ? caps_.cuf1 : caps_.cub1;
+    w.consider(sizeOf(many), kMany);
+    w.consider(times(one, n), kOnes);
+    if (to > from) w.consider(againCost(row, from, to, w.cost), kAgain);
+    const std::string& absolute = withParameter(kHpa, to);
+    w.consider(sizeOf(absolute), kAbsolute);
+    const std::string* fromStart = nullptr;
+    if (!caps_.cr.empty() && caps_.cr.size() < w.cost) {
+        const std::size_t cr = caps_.cr.size();
+        if (to == 0) {
+            w.consider(cr, kCr);
+        } else {
+            fromStart = &withParameter(kCuf, to);
+            if (!fromStart->empty()) w.consider(cr + fromStart->size(), kCrMany);
+            if (const std::size_t ones = times(caps_.cuf1, to); ones != kNone) w.consider(cr + ones, kCrOnes);
+            if (w.cost > cr) {
+                const std::size_t a = againCost(row, 0, to, w.cost - cr);
+                if (a != kNone) w.consider(cr + a, kCrAgain);
+            }
         }
-    };
-    auto limit = [&] { return found ? best.size() : SIZE_MAX; };
-    // To the right from column a: the move itself, or the cells again.
-    auto right = [&](std::string prefix, int a) {
-        if (a == to) return consider(std::move(prefix));
-        const int n = to - a;
-        if (const std::string& s = withParameter(kCuf, n); !s.empty()) consider(prefix + s);
-        std::string ones = prefix;
-        if (repeated(ones, caps_.cuf1, n, limit())) consider(std::move(ones));
-        // Writing the cells again is a move too, in the pen they were
-        // written in.
-        if (penAttr_ < 0) return;
-        std::string again = std::move(prefix);
-        for (int c = a; c < to; ++c) {
-            const Cell& cell = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-                                      static_cast<std::size_t>(c)];
-            if (cell.attr != penAttr_) return;
-            again += glyphs_[cell.ch];
-            if (again.size() >= limit()) return;
-        }
-        consider(std::move(again));
-    };
-    if (to > from) {
-        right({}, from);
-    } else {
-        const int n = from - to;
-        if (const std::string& s = withParameter(kCub, n); !s.empty()) consider(std::string(s));
-        std::string ones;
-        if (repeated(ones, caps_.cub1, n, limit())) consider(std::move(ones));
     }
-    if (const std::string& s = withParameter(kHpa, to); !s.empty()) consider(std::string(s));
-    if (!caps_.cr.empty()) right(caps_.cr, 0);
-    if (found) out += best;
-    return found;
+    if (w.cost == kNone) return false;
+    switch (w.kind) {
+    case kMany: out += many; break;
+    case kOnes: for (int i = 0; i < n; ++i) out += one; break;
+    case kAgain: again(row, from, to, out); break;
+    case kAbsolute: out += absolute; break;
+    case kCrMany: out += caps_.cr; out += *fromStart; break;
+    case kCrOnes: out += caps_.cr; for (int i = 0; i < to; ++i) out += caps_.cuf1; break;
+    case kCrAgain: out += caps_.cr; again(row, 0, to, out); break;
+    default: out += caps_.cr; break;
+    }
+    return true;
 }
 
 void ScreenWriter::moveTo(int row, int col, std::string& out) {
     if (penRow_ == row && penCol_ == col) return;
-    std::string best;
+    std::string& best = absolute_;
+    best.clear();
     expand(best, caps_.cup, {row, col});
     if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best = caps_.home;
     if (penRow_ >= 0) {
-        std::string relative;
+        std::string& relative = relative_;
+        relative.clear();
         if (vertical(penRow_, row, relative) && horizontal(row, penCol_, col, relative) &&
-            relative.size() < best.size())
-            best = std::move(relative);
+            relative.size() < best.size()) {
+            out += relative;
+            penRow_ = row;
+            penCol_ = col;
+            return;
+        }
     }
     out += best;
     penRow_ = row;

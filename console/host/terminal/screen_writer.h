@@ -99,6 +99,8 @@ private:
     void pen(std::uint8_t attr, std::string& out);
     bool horizontal(int row, int from, int to, std::string& out) const;
     bool vertical(int from, int to, std::string& out) const;
+    std::size_t againCost(int row, int a, int b, std::size_t limit) const;
+    void again(int row, int a, int b, std::string& out) const;
     const std::string& withParameter(int which, int n) const;
 
     Capabilities caps_;
@@ -112,6 +114,7 @@ private:
     bool titleKnown_ = false;
     std::string titleShown_;
     mutable std::vector<std::string> cache_[6];  // hpa vpa cuf cub cud cuu by n
+    std::string absolute_, relative_;            // moveTo's candidates, kept for their room
 };
 
 }  // namespace ic::host::tty

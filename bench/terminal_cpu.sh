@@ -1,0 +1,84 @@
+#!/bin/sh
+# CPU time per tick of `gobbla` in steady play against the floor program
+# (bench/terminal_floor.cpp: one 150 ms poll and one write of as many bytes
+# per tick), both in one tmux server at 100 by 40, one after the other in
+# each round. A game with no key pressed: from the moment the jingle's
+# banner goes until "Game Over!". Prints the figures of each round and the
+# ratio of the totals. Reports only; it never fails because of a figure.
+#
+# Usage: bench/terminal_cpu.sh [BUILD_DIR [ROUNDS]]   (default: build 3)
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build}
+rounds=${2:-3}
+gobbla=$(pwd)/$build/programs/gobbla
+floor=$(pwd)/$build/bench/terminal_floor
+for p in "$gobbla" "$floor"; do
+  [ -x "$p" ] || { echo "terminal_cpu.sh: $p is not built" >&2; exit 1; }
+done
+
+dir=$(mktemp -d)
+sock=$dir/tmux
+t() { tmux -S "$sock" -f /dev/null "$@"; }
+cleanup() { t kill-server 2>/dev/null || true; rm -rf "$dir"; }
+trap cleanup EXIT
+t new-session -d -x 100 -y 40 -s bench "sleep 100000"
+t set-option -g remain-on-exit on
+
+now_ns() { date +%s%N; }
+cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat"; }
+# Waits until the pane shows (or, with -v, no longer shows) the text.
+wait_for() {
+  neg=""
+  if [ "$1" = "-v" ]; then neg=1; shift; fi
+  i=0
+  while :; do
+    if t capture-pane -p -t bench | grep -qF -- "$1"; then found=1; else found=""; fi
+    if [ -n "$neg" ] && [ -z "$found" ]; then return 0; fi
+    if [ -z "$neg" ] && [ -n "$found" ]; then return 0; fi
+    i=$((i + 1))
+    [ $i -lt 3000 ] || { echo "terminal_cpu.sh: timed out waiting for '$1'" >&2; exit 1; }
+    sleep 0.01
+  done
+}
+
+total_game=0 total_floor=0 total_ticks=0 total_bytes=0
+r=1
+while [ $r -le "$rounds" ]; do
+  t respawn-pane -k -t bench "cd '$dir' && TERM=tmux-256color LC_ALL=C.UTF-8 exec '$gobbla'"
+  wait_for "Press Enter to start"
+  pid=$(t display -p -t bench '#{pane_pid}')
+  t send-keys -t bench Enter
+  wait_for "GET READY!"
+  wait_for -v "GET READY!"
+  : > "$dir/stream"
+  t pipe-pane -O -t bench "cat >> '$dir/stream'"
+  c1=$(cpu_ns "$pid"); w1=$(now_ns)
+  wait_for "Game Over!"
+  c2=$(cpu_ns "$pid"); w2=$(now_ns)
+  t pipe-pane -t bench
+  bytes=$(wc -c < "$dir/stream")
+  ticks=$(( ((w2 - w1) + 75000000) / 150000000 ))
+  game=$((c2 - c1))
+
+  per_tick=$((bytes / ticks))
+  [ $per_tick -ge 3 ] || per_tick=3
+  rm -f "$dir/floor.out"
+  t respawn-pane -k -t bench "exec '$floor' $ticks $per_tick '$dir/floor.out'"
+  i=0
+  while [ ! -s "$dir/floor.out" ]; do
+    i=$((i + 1)); [ $i -lt 6000 ] || { echo "terminal_cpu.sh: the floor program did not finish" >&2; exit 1; }
+    sleep 0.01
+  done
+  fl=$(cut -d' ' -f1 "$dir/floor.out")
+  awk -v r="$r" -v g="$game" -v f="$fl" -v n="$ticks" -v b="$bytes" 'BEGIN {
+    printf "round %d: %d ticks, %.1f bytes/tick; gobbla %.1f us/tick, floor %.1f us/tick, ratio %.2f\n",
+           r, n, b / n, g / n / 1000, f / n / 1000, g / f }'
+  total_game=$((total_game + game)); total_floor=$((total_floor + fl))
+  total_ticks=$((total_ticks + ticks)); total_bytes=$((total_bytes + bytes))
+  r=$((r + 1))
+done
+awk -v g="$total_game" -v f="$total_floor" -v n="$total_ticks" -v b="$total_bytes" 'BEGIN {
+  printf "all: %d ticks, %.1f bytes/tick; gobbla %.1f us/tick, floor %.1f us/tick, ratio %.2f (goal: 1.3 or less)\n",
+         n, b / n, g / n / 1000, f / n / 1000, g / f }'
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
