@@ -81,7 +81,10 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
     Capabilities& c = entry.screen;
     c.cup = capString("cup");
     c.clear = capString("clear");
-    if (c.cup.empty() || c.clear.empty()) return "the terminal cannot place the cursor";
+    if (c.cup.empty() || c.clear.empty()) {
+        del_curterm(cur_term);
+        return "the terminal cannot place the cursor";
+    }
     c.home = capString("home");
     c.cr = capString("cr");
     c.hpa = capString("hpa");
@@ -153,6 +156,8 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
     // Fewer than 16 colours: bright text is bold (and with no colours at
     // all, bold is the only difference there is).
     c.boldForBright = colours < 16 && !c.bold.empty();
+    // Everything is copied out: the entry itself is not needed again.
+    del_curterm(cur_term);
     return {};
 }
 
