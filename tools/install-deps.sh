@@ -6,7 +6,8 @@
 # GoogleTest's sources, Wine to run them, tmux to see them).
 set -eu
 
-play="cmake g++ make pkg-config libncurses-dev libasound2-dev"
+# ncurses-term: the terminal types beyond the few of ncurses-base.
+play="cmake g++ make pkg-config libncurses-dev ncurses-term libasound2-dev"
 tests="libgtest-dev libgmock-dev libbenchmark-dev tmux sox alsa-utils python3
 desktop-file-utils man-db groff-base dpkg-dev file"
 windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux"
