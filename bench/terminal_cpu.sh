@@ -4,7 +4,9 @@
 # per tick), both in one tmux server at 100 by 40, one after the other in
 # each round. A game with no key pressed: from the moment the jingle's
 # banner goes until "Game Over!". Prints the figures of each round and the
-# ratio of the totals. Reports only; it never fails because of a figure.
+# ratio of the totals; then the CPU of the waits, the system calls and the
+# period of the ticks, and the peak memory. Reports only; it never fails
+# because of a figure.
 #
 # Usage: bench/terminal_cpu.sh [BUILD_DIR [ROUNDS]]   (default: build 3)
 set -eu
@@ -81,4 +83,38 @@ done
 awk -v g="$total_game" -v f="$total_floor" -v n="$total_ticks" -v b="$total_bytes" 'BEGIN {
   printf "all: %d ticks, %.1f bytes/tick; gobbla %.1f us/tick, floor %.1f us/tick, ratio %.2f (goal: 1.3 or less)\n",
          n, b / n, g / n / 1000, f / n / 1000, g / f }'
+
+# The waits: CPU on the title screen and on the game-over screen, each over
+# 3 s; the system calls and the period of the ticks (strace, attached for
+# 4 s of play: it makes each call a little slower, not the period longer);
+# the game's peak memory.
+t respawn-pane -k -t bench "cd '$dir' && TERM=tmux-256color LC_ALL=C.UTF-8 exec '$gobbla'"
+wait_for "Press Enter to start"
+pid=$(t display -p -t bench '#{pane_pid}')
+sleep 0.5
+c1=$(cpu_ns "$pid"); sleep 3; c2=$(cpu_ns "$pid")
+title_wait=$((c2 - c1))
+t send-keys -t bench Enter
+wait_for "GET READY!"
+wait_for -v "GET READY!"
+if command -v strace >/dev/null 2>&1; then
+  timeout -s INT 4 strace -ttt -e trace=all -o "$dir/trace" -p "$pid" 2>/dev/null || true
+  awk '
+    / poll\(/ { polls++ }
+    / write\(1,/ { writes++; if (last) { d = $1 - last; sum += d; n++; if (!min || d < min) min = d; if (d > max) max = d } last = $1 }
+    / (read|ioctl)\(/ { other++ }
+    END {
+      if (n > 0)
+        printf "play under strace: %d writes, %d polls, %d reads and ioctls; tick period %.2f ms (from %.2f to %.2f)\n",
+               writes, polls, other, sum / n * 1000, min * 1000, max * 1000
+    }' "$dir/trace"
+fi
+wait_for "Game Over!"
+sleep 0.5
+c1=$(cpu_ns "$pid"); sleep 3; c2=$(cpu_ns "$pid")
+end_wait=$((c2 - c1))
+peak=$(awk '/VmHWM/ { print $2 " " $3 }' "/proc/$pid/status")
+awk -v a="$title_wait" -v b="$end_wait" 'BEGIN {
+  printf "waits: title screen %.1f us/s, game-over screen %.1f us/s\n", a / 3000, b / 3000 }'
+echo "gobbla peak memory (VmHWM): $peak"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"

@@ -116,8 +116,9 @@ void BM_TerminalTick(benchmark::State& state) {
     ic::host::tty::ScreenWriter writer(xtermCaps(), glyphs);
     constexpr int kRows = 40, kCols = 100;
     std::vector<ic::host::tty::Cell> want(kRows * kCols, ic::host::tty::Cell{' ', 0});
+    std::vector<ic::host::tty::Cell> last = want;
     std::string out;
-    std::size_t bytes = 0;
+    std::size_t bytes = 0, cellBytes = 0;
     auto show = [&] {
         const ic::ConsoleModel& m = ic::consoleDevice();
         const ic::Rect& w = m.window();
@@ -135,9 +136,13 @@ void BM_TerminalTick(benchmark::State& state) {
         writer.write(f, out);
         bytes += out.size();
         out.clear();
+        // The changed cells' own bytes, the least any writer could send.
+        for (std::size_t i = 0; i < want.size(); ++i)
+            if (!(want[i] == last[i])) cellBytes += glyphs[want[i].ch].size();
+        last = want;
     };
     show();
-    bytes = 0;
+    bytes = cellBytes = 0;
     for (auto _ : state) {
         if (game::links) game::steuerunglinks(game::xp, game::yp, 5, 0);
         else game::steuerungrechts(game::xp, game::yp, 5, 0);
@@ -150,8 +155,9 @@ void BM_TerminalTick(benchmark::State& state) {
         game::score();
         show();
     }
-    state.counters["bytes_per_tick"] =
-        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["bytes_per_tick"] = benchmark::Counter(static_cast<double>(bytes) / ticks);
+    state.counters["cell_bytes_per_tick"] = benchmark::Counter(static_cast<double>(cellBytes) / ticks);
 }
 BENCHMARK(BM_TerminalTick);
 

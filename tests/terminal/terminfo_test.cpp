@@ -30,21 +30,25 @@ struct RawEntry {
     explicit RawEntry(const char* term) {
         int error = 0;
         ok = setupterm(term, fd, &error) == 0;
+        mine = cur_term;
     }
     ~RawEntry() {
-        if (ok) del_curterm(cur_term);
+        if (ok) del_curterm(mine);
     }
     std::string get(const char* name) const {
+        TERMINAL* const current = set_curterm(mine);
         const char* s = tigetstr(name);
+        set_curterm(current);
         return s == nullptr || s == reinterpret_cast<const char*>(-1) ? std::string() : std::string(s);
     }
     int fd = -1;
     bool ok = false;
+    TERMINAL* mine = nullptr;
 };
 
 // A capability with parameters, as terminfo expands it, padding marks cut.
 std::string byTerminfo(const std::string& cap, int a, int b) {
-    std::string s = tiparm(cap.c_str(), a, b);
+    std::string s = tiparm(cap.c_str(), a, b);  // needs no terminal
     for (std::size_t at; (at = s.find("$<")) != std::string::npos;) s.erase(at, s.find('>', at) - at + 1);
     return s;
 }

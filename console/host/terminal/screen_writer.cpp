@@ -26,7 +26,7 @@ void ScreenWriter::forget() {
 }
 
 const std::string& ScreenWriter::withParameter(int which, int n) const {
-    std::vector<std::string>& cache = cache_[which];
+    std::deque<std::string>& cache = cache_[which];
     if (cache.size() <= static_cast<std::size_t>(n)) cache.resize(static_cast<std::size_t>(n) + 1);
     std::string& s = cache[static_cast<std::size_t>(n)];
     if (s.empty()) {

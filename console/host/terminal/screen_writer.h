@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,7 +114,9 @@ private:
     int cursorShown_ = -1;        // -1 unknown, 0 hidden, 1 visible
     bool titleKnown_ = false;
     std::string titleShown_;
-    mutable std::vector<std::string> cache_[6];  // hpa vpa cuf cub cud cuu by n
+    // hpa vpa cuf cub cud cuu by n; a deque, so that a string handed out
+    // stays where it is while the cache grows.
+    mutable std::deque<std::string> cache_[6];
     std::string absolute_, relative_;            // moveTo's candidates, kept for their room
 };
 
