@@ -96,7 +96,9 @@ c1=$(cpu_ns "$pid"); sleep 3; c2=$(cpu_ns "$pid")
 title_wait=$((c2 - c1))
 t send-keys -t bench Enter
 wait_for "GET READY!"
+j1=$(now_ns)
 wait_for -v "GET READY!"
+j2=$(now_ns)
 if command -v strace >/dev/null 2>&1; then
   timeout -s INT 4 strace -ttt -e trace=all -o "$dir/trace" -p "$pid" 2>/dev/null || true
   awk '
@@ -114,7 +116,8 @@ sleep 0.5
 c1=$(cpu_ns "$pid"); sleep 3; c2=$(cpu_ns "$pid")
 end_wait=$((c2 - c1))
 peak=$(awk '/VmHWM/ { print $2 " " $3 }' "/proc/$pid/status")
-awk -v a="$title_wait" -v b="$end_wait" 'BEGIN {
-  printf "waits: title screen %.1f us/s, game-over screen %.1f us/s\n", a / 3000, b / 3000 }'
+awk -v a="$title_wait" -v b="$end_wait" -v j="$((j2 - j1))" 'BEGIN {
+  printf "waits: title screen %.1f us/s, game-over screen %.1f us/s\n", a / 3000, b / 3000
+  printf "the banner stood %.0f ms (the jingle and the first tick, seen every 10 ms)\n", j / 1e6 }'
 echo "gobbla peak memory (VmHWM): $peak"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
