@@ -75,37 +75,6 @@ void BM_FrameRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameRecord);
 
-// An xterm's strings, as terminfo gives them for xterm-256color.
-ic::host::tty::Capabilities xtermCaps() {
-    ic::host::tty::Capabilities c;
-    c.clear = "\033[H\033[2J";
-    c.cup = "\033[%i%p1%d;%p2%dH";
-    c.home = "\033[H";
-    c.cr = "\r";
-    c.hpa = "\033[%i%p1%dG";
-    c.vpa = "\033[%i%p1%dd";
-    c.cuf = "\033[%p1%dC";
-    c.cub = "\033[%p1%dD";
-    c.cud = "\033[%p1%dB";
-    c.cuu = "\033[%p1%dA";
-    c.cuf1 = "\033[C";
-    c.cub1 = "\b";
-    c.cud1 = "\n";
-    c.cuu1 = "\033[A";
-    c.cursorOff = "\033[?25l";
-    c.cursorOn = "\033[?12l\033[?25h";
-    c.reset = "\033(B\033[m";
-    c.bold = "\033[1m";
-    for (int i = 0; i < 16; ++i) {
-        const int ansi = (i & 0b1010) | ((i & 1) << 2) | ((i >> 2) & 1);
-        c.fg[i] = ansi < 8 ? "\033[3" + std::to_string(ansi) + "m" : "\033[9" + std::to_string(ansi - 8) + "m";
-        c.bg[i] = ansi < 8 ? "\033[4" + std::to_string(ansi) + "m" : "\033[10" + std::to_string(ansi - 8) + "m";
-    }
-    c.titleBegin = "\033]0;";
-    c.titleEnd = "\007";
-    return c;
-}
-
 // A tick of play as the terminal host shows it on a 100 by 40 terminal:
 // the tick's work, then the console window composed into the terminal's
 // cells and the screen writer's bytes for what changed.
@@ -113,7 +82,7 @@ void BM_TerminalTick(benchmark::State& state) {
     setUpLevel();
     std::array<std::string, 256> glyphs;
     for (int b = 0; b < 256; ++b) ic::appendUtf8(glyphs[b], ic::cp437Shown(static_cast<unsigned char>(b)));
-    ic::host::tty::ScreenWriter writer(xtermCaps(), glyphs);
+    ic::host::tty::ScreenWriter writer(ic::host::tty::xtermCapabilities(), glyphs);
     constexpr int kRows = 40, kCols = 100;
     std::vector<ic::host::tty::Cell> want(kRows * kCols, ic::host::tty::Cell{' ', 0});
     std::vector<ic::host::tty::Cell> last = want;

@@ -163,6 +163,34 @@ TEST_F(Entry, TitlesForTheFamiliesThatTakeThem) {
     }
 }
 
+// The writer's own xterm strings, for output with no terminal to ask, are
+// what terminfo says of xterm-256color (padding and all: it has none).
+TEST_F(Entry, TheWritersXtermIsXterm256color) {
+    const Capabilities mine = xtermCapabilities();
+    const TerminalEntry e = load("xterm-256color");
+    const Capabilities& c = e.screen;
+    EXPECT_EQ(mine.clear, c.clear);
+    EXPECT_EQ(mine.cup, c.cup);
+    EXPECT_EQ(mine.home, c.home);
+    EXPECT_EQ(mine.cr, c.cr);
+    EXPECT_EQ(mine.hpa, c.hpa);
+    EXPECT_EQ(mine.vpa, c.vpa);
+    EXPECT_EQ(mine.cuf + mine.cub + mine.cud + mine.cuu, c.cuf + c.cub + c.cud + c.cuu);
+    EXPECT_EQ(mine.cuf1 + mine.cub1 + mine.cud1 + mine.cuu1, c.cuf1 + c.cub1 + c.cud1 + c.cuu1);
+    EXPECT_EQ(mine.cursorOff, c.cursorOff);
+    EXPECT_EQ(mine.cursorOn, c.cursorOn);
+    EXPECT_EQ(mine.reset, c.reset);
+    EXPECT_EQ(mine.bold, c.bold);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(mine.fg[i], c.fg[i]) << i;
+        EXPECT_EQ(mine.bg[i], c.bg[i]) << i;
+    }
+    EXPECT_EQ(mine.boldForBright, c.boldForBright);
+    EXPECT_EQ(mine.titleBegin, c.titleBegin);
+    EXPECT_EQ(mine.titleEnd, c.titleEnd);
+    EXPECT_EQ(mine.skipLastCell, c.skipLastCell);
+}
+
 TEST_F(Entry, RefusedTerminals) {
     load("no-such-terminal");
     EXPECT_NE(why.find("\"no-such-terminal\" is unknown"), std::string::npos) << why;

@@ -14,6 +14,38 @@ enum Motion { kHpa, kVpa, kCuf, kCub, kCud, kCuu };
 
 }  // namespace
 
+Capabilities xtermCapabilities() {
+    Capabilities c;
+    c.clear = "\033[H\033[2J";
+    c.cup = "\033[%i%p1%d;%p2%dH";
+    c.home = "\033[H";
+    c.cr = "\r";
+    c.hpa = "\033[%i%p1%dG";
+    c.vpa = "\033[%i%p1%dd";
+    c.cuf = "\033[%p1%dC";
+    c.cub = "\033[%p1%dD";
+    c.cud = "\033[%p1%dB";
+    c.cuu = "\033[%p1%dA";
+    c.cuf1 = "\033[C";
+    c.cub1 = "\b";
+    c.cud1 = "\n";
+    c.cuu1 = "\033[A";
+    c.cursorOff = "\033[?25l";
+    c.cursorOn = "\033[?12l\033[?25h";
+    c.reset = "\033(B\033[m";
+    c.bold = "\033[1m";
+    for (int i = 0; i < 16; ++i) {
+        // Console colour bit 0 is blue, bit 2 red; ANSI has them the other way.
+        const int ansi = (i & 0b1010) | ((i & 1) << 2) | ((i >> 2) & 1);
+        const std::string n = std::to_string(ansi & 7);
+        c.fg[i] = (ansi < 8 ? "\033[3" : "\033[9") + n + "m";
+        c.bg[i] = (ansi < 8 ? "\033[4" : "\033[10") + n + "m";
+    }
+    c.titleBegin = "\033]0;";
+    c.titleEnd = "\007";
+    return c;
+}
+
 ScreenWriter::ScreenWriter(Capabilities caps, const std::array<std::string, 256>& glyphs)
     : caps_(std::move(caps)), glyphs_(glyphs) {}
 

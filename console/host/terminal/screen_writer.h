@@ -53,6 +53,12 @@ struct Capabilities {
     bool skipLastCell = false;    // writing the bottom right cell would scroll
 };
 
+// Called by whoever writes for a terminal it cannot ask (a recording of a
+// game to be played back later);
+// returns the strings of an xterm (terminfo's xterm-256color), which every
+// terminal emulator of today takes: 16 colours, the xterm title sequence.
+Capabilities xtermCapabilities();
+
 // One cell as wanted: a byte, shown as the glyph table says, and a console
 // attribute (low nibble the text colour, high nibble the background).
 struct Cell {
