@@ -212,7 +212,9 @@ struct TerminalHost::Impl {
         const Rect here{left, top, left + w.width() - 1, top + w.height() - 1};
         // Only the window's cells change from frame to frame; the black
         // around it is laid again when the window moves or the notice goes.
-        if (noticeShown || here != placed || want.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {
+        const bool moved = noticeShown || here != placed ||
+                           want.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (moved) {
             blank();
             placed = here;
         }
@@ -231,7 +233,8 @@ struct TerminalHost::Impl {
         cursor.visible = model().cursorVisible() && cx >= 0 && cy >= 0 && cx < w.width() && cy < w.height();
         cursor.row = top + cy;
         cursor.col = left + cx;
-        paint(cursor);
+        // Where the window stayed, nothing outside it changed.
+        paint(cursor, moved ? Rect{0, 0, -1, -1} : here);
     }
 
     // In place of the frame while the terminal is smaller than the window.
@@ -256,12 +259,14 @@ struct TerminalHost::Impl {
                 want[at(first + i, left + x)] =
                     tty::Cell{static_cast<unsigned char>(text[static_cast<std::size_t>(x)]), kNoticeAttr};
         }
-        paint(tty::Cursor{});
+        paint(tty::Cursor{}, Rect{0, 0, -1, -1});
     }
 
     // One write per frame, none when nothing changed: the terminal never
     // shows half of one.
-    void paint(const tty::Cursor& cursor) {
+    // changed: where the cells may differ from the last frame (bottom < 0:
+    // anywhere).
+    void paint(const tty::Cursor& cursor, const Rect& changed) {
         if (!tty::signals::active()) return;
         if (model().title() != titleSource) {
             titleSource = model().title();
@@ -273,6 +278,10 @@ struct TerminalHost::Impl {
         f.cells = want;
         f.cursor = cursor;
         f.title = title;
+        f.top = changed.top;
+        f.left = changed.left;
+        f.bottom = changed.bottom;
+        f.right = changed.right;
         writer->write(f, bytes);
         if (model().bells() != bellsRung) {
             bellsRung = model().bells();

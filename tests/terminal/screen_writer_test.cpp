@@ -87,6 +87,7 @@ struct Step {
     std::string title;
     std::string bytes;
     bool forgetFirst = false;  // forget() before this frame
+    std::array<int, 4> region = {0, 0, -1, -1};  // top, left, bottom, right
 };
 
 struct WriterCase {
@@ -139,6 +140,10 @@ TEST_P(Writer, SendsExactlyTheseBytes) {
         f.cells = cells;
         if (s.cursor) f.cursor = Cursor{true, s.cursor->first, s.cursor->second};
         f.title = s.title;
+        f.top = s.region[0];
+        f.left = s.region[1];
+        f.bottom = s.region[2];
+        f.right = s.region[3];
         std::string out;
         w.write(f, out);
         EXPECT_EQ(visible(out), visible(s.bytes)) << "frame " << i;
@@ -265,6 +270,13 @@ const WriterCase kCases[] = {
     {"bright_and_dark_differ_only_in_bold",
      eightColours,
      {{{"ab"}, {"0908"}, {}, "", "{0}{F0}{B0}{clr}{!}{F1}a{F0}b{hide}"}}},
+    // The caller may promise where cells can have changed; the rest is not
+    // compared, until a frame without the promise.
+    {"only_the_promised_region_is_compared",
+     fakeCaps,
+     {{kScreen, {}, {}, "", kScreenBytes},
+      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[3;2Hx", false, {2, 0, 2, 9}},
+      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[1;8H2"}}},
     {"the_last_cell_is_never_written_where_it_scrolls",
      lastCellScrolls,
      {{{"ab", "cd"}, {}, {}, "", "{0}{F0}{B0}{clr}{F7}ab\033[2;1Hc{hide}"},

@@ -1,5 +1,6 @@
 #include "console/host/terminal/screen_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -58,8 +59,9 @@ void ScreenWriter::forget() {
 }
 
 const std::string& ScreenWriter::withParameter(int which, int n) const {
-    std::deque<std::string>& cache = cache_[which];
-    if (cache.size() <= static_cast<std::size_t>(n)) cache.resize(static_cast<std::size_t>(n) + 1);
+    static const std::string kNoWay;
+    std::vector<std::string>& cache = cache_[which];
+    if (n < 0 || static_cast<std::size_t>(n) >= cache.size()) return kNoWay;  // never on the screen
     std::string& s = cache[static_cast<std::size_t>(n)];
     if (s.empty()) {
         const std::string* cap[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud, &caps_.cuu};
@@ -223,7 +225,9 @@ void ScreenWriter::write(const Frame& frame, std::string& out) {
         titleKnown_ = titleKnown;  // a resize keeps the title
         rows_ = frame.rows;
         cols_ = frame.cols;
-        for (auto& c : cache_) c.clear();
+        // Every count and place a motion can take on this screen.
+        const std::size_t most = static_cast<std::size_t>(rows_ > cols_ ? rows_ : cols_) + 1;
+        for (auto& c : cache_) c.assign(most, std::string());
     }
     const std::size_t n = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_);
     if (frame.cells.size() < n) return;  // not a frame of this size
@@ -237,12 +241,20 @@ void ScreenWriter::write(const Frame& frame, std::string& out) {
         else penRow_ = penCol_ = 0;
         shown_.assign(n, Cell{});
     }
+    int top = 0, bottom = rows_ - 1, left = 0, right = cols_ - 1;
+    if (!fresh_ && frame.bottom >= 0) {
+        top = std::max(frame.top, 0);
+        bottom = std::min(frame.bottom, rows_ - 1);
+        left = std::max(frame.left, 0);
+        right = std::min(frame.right, cols_ - 1);
+    }
     const std::size_t width = static_cast<std::size_t>(cols_);
-    for (int r = 0; r < rows_; ++r) {
+    const std::size_t span = right >= left ? static_cast<std::size_t>(right - left + 1) : 0;
+    for (int r = top; r <= bottom; ++r) {
         const Cell* want = frame.cells.data() + static_cast<std::size_t>(r) * width;
         Cell* shown = shown_.data() + static_cast<std::size_t>(r) * width;
-        if (!fresh_ && std::memcmp(want, shown, width * sizeof(Cell)) == 0) continue;
-        for (int c = 0; c < cols_; ++c) {
+        if (!fresh_ && std::memcmp(want + left, shown + left, span * sizeof(Cell)) == 0) continue;
+        for (int c = left; c <= right; ++c) {
             if (!fresh_ && want[c] == shown[c]) continue;
             if (caps_.skipLastCell && r == rows_ - 1 && c == cols_ - 1) continue;
             moveTo(r, c, out);

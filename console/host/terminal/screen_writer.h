@@ -20,7 +20,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +78,10 @@ struct Frame {
     std::span<const Cell> cells;
     Cursor cursor;
     std::string_view title;  // the bytes between titleBegin and titleEnd
+    // Where the cells may differ from the last frame's, rows top to bottom
+    // and columns left to right: the caller's promise, which spares the
+    // writer comparing the rest. bottom < 0: anywhere.
+    int top = 0, left = 0, bottom = -1, right = -1;
 };
 
 class ScreenWriter {
@@ -120,9 +123,9 @@ private:
     int cursorShown_ = -1;        // -1 unknown, 0 hidden, 1 visible
     bool titleKnown_ = false;
     std::string titleShown_;
-    // hpa vpa cuf cub cud cuu by n; a deque, so that a string handed out
-    // stays where it is while the cache grows.
-    mutable std::deque<std::string> cache_[6];
+    // hpa vpa cuf cub cud cuu by n, sized with the frame, so that a string
+    // handed out stays where it is.
+    mutable std::vector<std::string> cache_[6];
     std::string absolute_, relative_;            // moveTo's candidates, kept for their room
 };
 
