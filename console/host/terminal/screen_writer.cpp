@@ -36,8 +36,7 @@ Capabilities xtermCapabilities() {
     c.reset = "\033(B\033[m";
     c.bold = "\033[1m";
     for (int i = 0; i < 16; ++i) {
-        // Console colour bit 0 is blue, bit 2 red; ANSI has them the other way.
-        const int ansi = (i & 0b1010) | ((i & 1) << 2) | ((i >> 2) & 1);
+        const int ansi = ansiColour(i);
         const std::string n = std::to_string(ansi & 7);
         c.fg[i] = (ansi < 8 ? "\033[3" : "\033[9") + n + "m";
         c.bg[i] = (ansi < 8 ? "\033[4" : "\033[10") + n + "m";

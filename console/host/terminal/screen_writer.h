@@ -52,6 +52,10 @@ struct Capabilities {
     bool skipLastCell = false;    // writing the bottom right cell would scroll
 };
 
+// The terminal's number for console colour c: console colour bit 0 is
+// blue and bit 2 red, the terminal's the other way round.
+constexpr int ansiColour(int c) { return (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1); }
+
 // Called by whoever writes for a terminal it cannot ask (a recording of a
 // game to be played back later);
 // returns the strings of an xterm (terminfo's xterm-256color), which every

@@ -11,9 +11,6 @@ namespace ic::host::tty {
 
 namespace {
 
-// Console colour bit 0 is blue, bit 2 red; ANSI has them the other way.
-constexpr int toAnsi(int c) { return (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1); }
-
 // Terminal families known to take the xterm title sequence and title stack.
 bool takesTitles(std::string_view term) {
     constexpr std::string_view kFamilies[] = {
@@ -146,7 +143,7 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
         ansiOrder = false;
     }
     for (int i = 0; i < 16; ++i) {
-        const int mapped = ansiOrder ? toAnsi(i) : i;
+        const int mapped = ansiOrder ? ansiColour(i) : i;
         const int index = colours >= 16 ? mapped : (mapped & 7);
         if (colours >= 8) {
             c.fg[i] = withParam(setaf, index);
