@@ -35,20 +35,24 @@ void setUpLevel() {
 
 // The tick without its pause: the player's step, four ghosts, the meeting
 // test and the score.
+void tick() {
+    if (game::links) game::steuerunglinks(game::xp, game::yp, 5, 0);
+    else game::steuerungrechts(game::xp, game::yp, 5, 0);
+    if (game::block == 0) {  // turn round at a wall
+        game::links = !game::links;
+    }
+    game::ghost1ai();
+    game::ghost2ai();
+    game::ghost3ai();
+    game::ghost4ai();
+    game::ghostcheck();
+    game::score();
+}
+
 void BM_TickWork(benchmark::State& state) {
     setUpLevel();
     for (auto _ : state) {
-        if (game::links) game::steuerunglinks(game::xp, game::yp, 5, 0);
-        else game::steuerungrechts(game::xp, game::yp, 5, 0);
-        if (game::block == 0) {  // turn round at a wall
-            game::links = !game::links;
-        }
-        game::ghost1ai();
-        game::ghost2ai();
-        game::ghost3ai();
-        game::ghost4ai();
-        game::ghostcheck();
-        game::score();
+        tick();
         benchmark::DoNotOptimize(game::xg1);
     }
 }
@@ -113,15 +117,7 @@ void BM_TerminalTick(benchmark::State& state) {
     show();
     bytes = cellBytes = 0;
     for (auto _ : state) {
-        if (game::links) game::steuerunglinks(game::xp, game::yp, 5, 0);
-        else game::steuerungrechts(game::xp, game::yp, 5, 0);
-        if (game::block == 0) game::links = !game::links;
-        game::ghost1ai();
-        game::ghost2ai();
-        game::ghost3ai();
-        game::ghost4ai();
-        game::ghostcheck();
-        game::score();
+        tick();
         show();
     }
     const double ticks = static_cast<double>(state.iterations());

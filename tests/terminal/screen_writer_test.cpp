@@ -1,9 +1,11 @@
 // The screen writer, byte for byte, on capability strings of the test's
-// own: motions as an xterm takes them, colours and the rest as short marks
-// that read plainly in an expectation ({0} all attributes off, {F7} text
-// colour 7, {B1} background 1, {!} bold, {clr} clear, {T...} the title).
-// Each case is a run of frames from a fresh writer; each frame names the
-// bytes it must give.
+// own: motions as an xterm takes them (cup "\e[R;CH", hpa "\e[CG", vpa
+// "\e[Rd", cuf cub cud cuu "\e[NC" "\e[ND" "\e[NB" "\e[NA", cuf1 "\e[C",
+// cub1 BS, cud1 LF, cuu1 "\e[A", cr CR, home "\e[H"), colours and the rest
+// as short marks that read plainly in an expectation ({0} all attributes
+// off, {F7} text colour 7, {B1} background 1, {!} bold, {clr} clear, {T...}
+// the title). Each case is a run of frames from a fresh writer; each frame
+// names the bytes it must give.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,21 +18,8 @@ namespace ic::host::tty {
 namespace {
 
 Capabilities fakeCaps() {
-    Capabilities c;
+    Capabilities c = xtermCapabilities();  // its motions
     c.clear = "{clr}";
-    c.cup = "\033[%i%p1%d;%p2%dH";
-    c.home = "\033[H";
-    c.cr = "\r";
-    c.hpa = "\033[%i%p1%dG";
-    c.vpa = "\033[%i%p1%dd";
-    c.cuf = "\033[%p1%dC";
-    c.cub = "\033[%p1%dD";
-    c.cud = "\033[%p1%dB";
-    c.cuu = "\033[%p1%dA";
-    c.cuf1 = "\033[C";
-    c.cub1 = "\b";
-    c.cud1 = "\n";
-    c.cuu1 = "\033[A";
     c.cursorOff = "{hide}";
     c.cursorOn = "{show}";
     c.reset = "{0}";
