@@ -10,6 +10,7 @@
 #include "console/host/terminal_host.h"
 #include "game/gobbla.h"
 #include "programs/best_score.h"
+#include "programs/gobbla_demo.h"
 #include "programs/gobbla_options.h"
 
 namespace {
@@ -42,8 +43,10 @@ void reportScore() {
 int main(int argc, char** argv) {
     // The command line first: --help and --version work anywhere and leave
     // the terminal alone.
-    const gobbla::Options options =
-        gobbla::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    gobbla::DemoOptions demoOptions;
+    const std::string demoError = gobbla::takeDemoOptions(args, demoOptions);
+    const gobbla::Options options = gobbla::parseOptions(args);
     switch (options.action) {
         case gobbla::Options::Action::help:
             std::fputs(gobbla::helpText().c_str(), stdout);
@@ -57,7 +60,18 @@ int main(int argc, char** argv) {
         case gobbla::Options::Action::play:
             break;
     }
-    gKeepBestScore = !options.noState &&
+    if (!demoError.empty()) {
+        std::fprintf(stderr, "gobbla: %s\n%s\n", demoError.c_str(), gobbla::kUsageHint);
+        return 2;
+    }
+    // A replay's script is checked as the runner checks it, terminal or not.
+    gobbla::Demo demo;
+    if (const std::string bad = demo.readReplay(demoOptions); !bad.empty()) {
+        std::fprintf(stderr, "gobbla: %s\n", bad.c_str());
+        return 2;
+    }
+    // A replay's score was earned when the game was recorded.
+    gKeepBestScore = !options.noState && !demoOptions.replay &&
                      !gobbla::best_score::disabledByEnvironment(std::getenv("GOBBLA_NO_STATE"));
 
     // Before anything else, so that a pipe or a file is left untouched.
@@ -65,12 +79,18 @@ int main(int argc, char** argv) {
         std::fputs("gobbla: standard input and output must be a terminal\n", stderr);
         return 1;
     }
+    if (const std::string why = demo.openRecording(demoOptions); !why.empty()) {
+        std::fprintf(stderr, "gobbla: %s\n", why.c_str());
+        return 2;
+    }
     ic::host::TerminalHost& host = ic::host::terminal();
     host.setAfterFinish(reportScore);
     if (const std::string why = host.start(STDIN_FILENO, STDOUT_FILENO); !why.empty()) {
         std::fprintf(stderr, "gobbla: %s\n", why.c_str());
         return 1;
     }
+    if (ic::host::Host* front = demo.front(host, [&] { host.setStatusLine(gobbla::kEndOfRecording); }))
+        ic::host::routeThrough(*front);
     int code = 0;
     try {
         code = game::main();
@@ -80,5 +100,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     host.finish();
+    if (demo.recordingFailed())
+        std::fprintf(stderr, "gobbla: the recording '%s' stops early: a line could not be written\n",
+                     demoOptions.record->c_str());
     return code;
 }

@@ -59,6 +59,7 @@ struct TerminalHost::Impl {
     std::vector<tty::Cell> want;
     Rect placed{0, 0, -1, -1};     // where the window was composed last
     bool noticeShown = false;      // the too-small notice stands
+    std::string status;            // for the last row, outside the window
     bool lost = true;              // a resize or a continue: paint again
     std::string titleSource;       // the device title the bytes are made of
     std::string title;             // and those bytes
@@ -226,6 +227,14 @@ struct TerminalHost::Impl {
                 row[x] = tty::Cell{c.ch, static_cast<std::uint8_t>(c.attr & 0xFF)};
             }
         }
+        if (top + w.height() < rows) {
+            // The last row lies below the window: the status line, or black.
+            tty::Cell* last = want.data() + at(rows - 1, 0);
+            std::fill(last, last + cols, tty::Cell{' ', 0x00});
+            const int n = std::min(static_cast<int>(status.size()), cols);
+            for (int x = 0; x < n; ++x)
+                last[x] = tty::Cell{static_cast<unsigned char>(status[static_cast<std::size_t>(x)]), kNoticeAttr};
+        }
         // The model's desktop-window state (pixel position, show state, full
         // screen) means nothing in a terminal: it is left unshown.
         const int cx = model().cursorX() - w.left, cy = model().cursorY() - w.top;
@@ -356,6 +365,11 @@ void TerminalHost::finish() { impl_->finish(); }
 
 void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
 
+void TerminalHost::setStatusLine(std::string text) {
+    impl_->status = std::move(text);
+    if (tty::signals::active() && impl_->fits()) impl_->paintFrame();
+}
+
 void TerminalHost::present(const ConsoleModel& device) {
     impl_->device = &device;
     if (!tty::signals::active()) return;
@@ -408,6 +422,12 @@ TerminalHost& terminal() {
     return host;
 }
 
-Host& current() { return terminal(); }
+namespace {
+Host* gFront = nullptr;
+}
+
+void routeThrough(Host& front) { gFront = &front; }
+
+Host& current() { return gFront ? *gFront : terminal(); }
 
 }  // namespace ic::host

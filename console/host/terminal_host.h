@@ -63,6 +63,11 @@ public:
     // after a crash, nor when start() failed.
     void setAfterFinish(void (*fn)());
 
+    // Called by the program; text (ASCII) shown on the terminal's last row
+    // while that row lies outside the console window, from the first column
+    // and cut to the terminal's width; empty: nothing there.
+    void setStatusLine(std::string text);
+
     void present(const ConsoleModel& device) override;
     bool keyWaiting() override;
     int readKey(bool echoed) override;
@@ -75,7 +80,12 @@ private:
 };
 
 // Returns the terminal host of the program, constructed on first use;
-// current() returns it too.
+// current() returns it too, unless another host stands in front of it.
 TerminalHost& terminal();
+
+// Called by the program before the game runs, to put a host in front of the
+// terminal's (one that records or replays the keys and passes the rest on);
+// current() returns it from then on.
+void routeThrough(Host& front);
 
 }  // namespace ic::host

@@ -1,0 +1,75 @@
+// Hosts that stand in front of a program's own host (the terminal's) and
+// pass everything through, keeping the game clock:
+// - RecordingHost writes every key byte the game reads, stamped with the
+//   game clock at the moment of the read, as a key script;
+// - ReplayHost gives the game the keys of a key script instead of the
+//   keyboard's, each once the game clock reaches its time, waiting in real
+//   time for it where the game waits for a key.
+// They know nothing of the game, nor of terminals.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "console/host/demo/game_clock.h"
+#include "console/host/demo/key_script_writer.h"
+#include "console/host/demo/scripted_keys.h"
+#include "console/host/host.h"
+
+namespace ic::host::demo {
+
+class RecordingHost final : public Host {
+public:
+    // The monotonic clock that times key waits; tests give their own.
+    using Now = std::chrono::steady_clock::time_point (*)();
+
+    RecordingHost(Host& inner, KeyScriptWriter& writer, Now now = &std::chrono::steady_clock::now)
+        : inner_(inner), writer_(writer), clockNow_(now) {}
+
+    void present(const ConsoleModel& device) override { inner_.present(device); }
+    bool keyWaiting() override;
+    int readKey(bool echoed) override;
+    void pause(unsigned long ms) override;
+    void tone(unsigned long hz, unsigned long ms) override;
+
+    std::uint64_t now() const { return clock_.now(); }
+
+private:
+    Host& inner_;
+    KeyScriptWriter& writer_;
+    Now clockNow_;
+    GameClock clock_;
+    // The second byte of an extended key, taken with its prefix and written
+    // on the prefix's line; the game reads it next.
+    std::optional<unsigned char> held_;
+};
+
+class ReplayHost final : public Host {
+public:
+    // atEnd is called once, when the game waits for a key and the script
+    // has none left; the game then waits for good, as in the runner.
+    ReplayHost(Host& inner, ScriptedKeys keys, std::function<void()> atEnd)
+        : inner_(inner), keys_(std::move(keys)), atEnd_(std::move(atEnd)) {}
+
+    void present(const ConsoleModel& device) override { inner_.present(device); }
+    bool keyWaiting() override;
+    int readKey(bool echoed) override;
+    void pause(unsigned long ms) override;
+    void tone(unsigned long hz, unsigned long ms) override;
+
+    std::uint64_t now() const { return clock_.now(); }
+
+private:
+    // The keyboard plays no part: what is typed is read and dropped, so
+    // that it does not pile up (Ctrl-C is a signal, and still ends the game).
+    void dropTyped();
+    [[noreturn]] void waitForGood();
+
+    Host& inner_;
+    ScriptedKeys keys_;
+    std::function<void()> atEnd_;
+    GameClock clock_;
+};
+
+}  // namespace ic::host::demo

@@ -1,0 +1,76 @@
+#include "programs/gobbla_demo.h"
+
+#include <fstream>
+
+#include "console/host/demo/demo_hosts.h"
+#include "console/host/key_script.h"
+
+namespace gobbla {
+
+std::string takeDemoOptions(std::vector<std::string>& args, DemoOptions& demo) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.erase(eq);
+        }
+        if (arg != "--record" && arg != "--replay") {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) return arg + " needs a file name";
+            value = args[++i];
+        }
+        if (value->empty()) return arg + " needs a file name";
+        (arg == "--record" ? demo.record : demo.replay) = *value;
+    }
+    if (demo.record && demo.replay) return "--record and --replay cannot be used together";
+    args = std::move(rest);
+    return {};
+}
+
+struct Demo::Parts {
+    ic::host::demo::KeyScriptWriter writer;
+    bool recording = false;
+    std::optional<ic::host::demo::ScriptedKeys> keys;
+    std::unique_ptr<ic::host::Host> front;
+};
+
+Demo::Demo() : parts_(std::make_unique<Parts>()) {}
+Demo::~Demo() = default;
+
+std::string Demo::openRecording(const DemoOptions& options) {
+    if (!options.record) return {};
+    const std::string why =
+        parts_->writer.open(*options.record, ic::host::demo::keyScriptHeader("gobbla", GOBBLA_VERSION));
+    if (!why.empty()) return "cannot write the recording '" + *options.record + "': " + why;
+    parts_->recording = true;
+    return {};
+}
+
+std::string Demo::readReplay(const DemoOptions& options) {
+    if (options.replay) {
+        // As the runner reads a script, with its messages.
+        std::ifstream file(*options.replay);
+        if (!file) return "cannot read the key script '" + *options.replay + "'";
+        std::vector<ic::host::KeyEvent> events;
+        std::string error;
+        if (!ic::host::parseKeyScript(file, events, error)) return *options.replay + ", " + error;
+        parts_->keys.emplace(std::move(events));
+    }
+    return {};
+}
+
+ic::host::Host* Demo::front(ic::host::Host& inner, std::function<void()> atEnd) {
+    if (parts_->recording)
+        parts_->front = std::make_unique<ic::host::demo::RecordingHost>(inner, parts_->writer);
+    else if (parts_->keys)
+        parts_->front = std::make_unique<ic::host::demo::ReplayHost>(inner, std::move(*parts_->keys),
+                                                                     std::move(atEnd));
+    return parts_->front.get();
+}
+
+}  // namespace gobbla
