@@ -2,6 +2,7 @@
 // a script and a virtual clock, and prints what happens as records.
 //
 //   gobbla-headless [--keys FILE] [--frames all|end|none] [--set NAME=VALUE]... [--max-ms N]
+//                   [--cast FILE]
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -15,19 +16,21 @@
 #include "console/console_device.h"
 #include "console/host/headless_host.h"
 #include "game/gobbla.h"
+#include "programs/headless_cast.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: gobbla-headless [--keys FILE] [--frames all|end|none] [--set NAME=VALUE]... "
-    "[--max-ms N]\n"
+    "[--max-ms N] [--cast FILE]\n"
     "  --keys FILE    key script (default: standard input), one line per moment:\n"
     "                 TIME TOKEN...  (TIME in virtual ms; TOKEN a byte, 0x hex, or\n"
     "                 up, down, left, right, enter, esc, space)\n"
     "  --frames WHICH all frames (default), only the last one, or none\n"
     "  --set NAME=VALUE  initial value of levelcount (0-255), livescount (0 or more)\n"
     "                 or highscore (0-2000000000)\n"
-    "  --max-ms N     end the run once a pause or tone carries the clock past N\n";
+    "  --max-ms N     end the run once a pause or tone carries the clock past N\n"
+    "  --cast FILE    also write the run to FILE as an asciicast v2 recording\n";
 
 // The game-state variables a run may start from, with the values that keep
 // the game within its own rules: the level stays within 1 to 256, and a
@@ -61,6 +64,7 @@ struct Options {
     ic::host::Frames frames = ic::host::Frames::all;
     std::optional<std::uint64_t> maxMs;
     std::vector<std::pair<int*, int>> settings;
+    std::optional<std::string> cast;
 };
 
 // Returns an error message, or "" when the arguments are good.
@@ -117,6 +121,9 @@ std::string parseArgs(int argc, char** argv, Options& o) {
                 return "--set " + name + ": '" + number + "' is not a whole number from 0 to " +
                        std::to_string(s->most);
             o.settings.emplace_back(s->variable, n);
+        } else if (arg == "--cast") {
+            if (!value(v) || v.empty()) return "--cast needs a file name";
+            o.cast = v;
         } else if (arg == "--help" || arg == "-h") {
             return "help";
         } else {
@@ -153,6 +160,9 @@ int main(int argc, char** argv) {
     host.setFrames(options.frames);
     host.setMaxMs(options.maxMs);
     for (const auto& [variable, value] : options.settings) *variable = value;
+    if (options.cast)
+        if (const std::string why = headless_cast::start(host, *options.cast); !why.empty())
+            return fail(why, false);
 
     try {
         const int code = game::main();
@@ -163,5 +173,7 @@ int main(int argc, char** argv) {
         host.endRun(ended.reason, std::nullopt);
     }
     std::fflush(stdout);
+    if (options.cast)
+        if (const std::string why = headless_cast::finish(); !why.empty()) return fail(why, false);
     return 0;
 }

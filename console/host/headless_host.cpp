@@ -81,6 +81,7 @@ void HeadlessHost::endRun(std::string_view reason, std::optional<int> code) {
 
 void HeadlessHost::present(const ConsoleModel& device) {
     device_ = &device;
+    if (watcher_) watcher_(device, clock_);
     if (device.title() == title_) return;
     title_ = device.title();
     std::string out = "title ";

@@ -41,6 +41,10 @@ public:
     void setMaxMs(std::optional<std::uint64_t> ms) { maxMs_ = ms; }
     // Where records go; standard output unless set.
     void setSink(std::function<void(std::string_view)> sink);
+    // Also told of every present, at the clock's time then (for --cast).
+    void setPresentWatcher(std::function<void(const ConsoleModel&, std::uint64_t)> watcher) {
+        watcher_ = std::move(watcher);
+    }
 
     std::uint64_t now() const { return clock_; }
     std::size_t keysLeft() const { return keys_.size() - next_; }
@@ -68,6 +72,7 @@ private:
     Frames frames_ = Frames::all;
     std::optional<std::uint64_t> maxMs_;
     std::function<void(std::string_view)> sink_;
+    std::function<void(const ConsoleModel&, std::uint64_t)> watcher_;
     std::string lastFrame_;
 };
 

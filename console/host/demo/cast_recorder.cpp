@@ -1,0 +1,137 @@
+#include "console/host/demo/cast_recorder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/cp437.h"
+#include "console/host/demo/asciicast.h"
+
+namespace ic::host::demo {
+
+namespace {
+
+// Console colour bit 0 is blue, bit 2 red; ANSI has them the other way.
+constexpr int toAnsi(int c) { return (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1); }
+
+std::array<std::string, 256> utf8Glyphs() {
+    std::array<std::string, 256> g;
+    for (int b = 0; b < 256; ++b) appendUtf8(g[static_cast<std::size_t>(b)], cp437Shown(static_cast<unsigned char>(b)));
+    return g;
+}
+
+// As the terminal host makes the title's bytes: control bytes dropped.
+std::string titleBytes(const std::string& title) {
+    std::string t;
+    for (const char ch : title) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7F) continue;
+        appendUtf8(t, kCp437ToUnicode[b]);
+    }
+    return t;
+}
+
+}  // namespace
+
+tty::Capabilities castCapabilities() {
+    tty::Capabilities c;
+    c.clear = "\033[H\033[2J";
+    c.cup = "\033[%i%p1%d;%p2%dH";
+    c.home = "\033[H";
+    c.cr = "\r";
+    c.hpa = "\033[%i%p1%dG";
+    c.vpa = "\033[%i%p1%dd";
+    c.cuf = "\033[%p1%dC";
+    c.cub = "\033[%p1%dD";
+    c.cud = "\033[%p1%dB";
+    c.cuu = "\033[%p1%dA";
+    c.cuf1 = "\033[C";
+    c.cub1 = "\b";
+    c.cud1 = "\n";
+    c.cuu1 = "\033[A";
+    c.cursorOff = "\033[?25l";
+    c.cursorOn = "\033[?12l\033[?25h";
+    c.reset = "\033(B\033[m";
+    c.bold = "\033[1m";
+    for (int i = 0; i < 16; ++i) {
+        const int a = toAnsi(i);
+        c.fg[i] = a < 8 ? "\033[3" + std::to_string(a) + "m" : "\033[9" + std::to_string(a - 8) + "m";
+        c.bg[i] = a < 8 ? "\033[4" + std::to_string(a) + "m" : "\033[10" + std::to_string(a - 8) + "m";
+    }
+    c.titleBegin = "\033]0;";
+    c.titleEnd = "\007";
+    return c;
+}
+
+bool CastRecorder::Shot::sameScreen(const Shot& o) const {
+    return width == o.width && height == o.height && cells == o.cells && cursor.visible == o.cursor.visible &&
+           cursor.row == o.cursor.row && cursor.col == o.cursor.col && title == o.title && bells == o.bells;
+}
+
+void CastRecorder::present(const ConsoleModel& device, std::uint64_t ms) {
+    Shot s;
+    s.ms = ms;
+    const Rect& w = device.window();
+    s.width = w.width();
+    s.height = w.height();
+    s.cells.reserve(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const Cell& c = device.cell(w.left + x, w.top + y);
+            s.cells.push_back(tty::Cell{c.ch, static_cast<std::uint8_t>(c.attr & 0xFF)});
+        }
+    const int cx = device.cursorX() - w.left, cy = device.cursorY() - w.top;
+    s.cursor.visible = device.cursorVisible() && cx >= 0 && cy >= 0 && cx < s.width && cy < s.height;
+    s.cursor.row = cy;
+    s.cursor.col = cx;
+    s.title = device.title();
+    s.bells = device.bells();
+    // Most presents change nothing: keep only what shows something new.
+    if (!shots_.empty() && shots_.back().sameScreen(s)) return;
+    shots_.push_back(std::move(s));
+}
+
+std::string CastRecorder::cast() const {
+    int cols = 1, rows = 1;
+    for (const Shot& s : shots_) {
+        cols = std::max(cols, s.width);
+        rows = std::max(rows, s.height);
+    }
+    std::string title = "Gobbla";
+    for (const Shot& s : shots_)
+        if (!s.title.empty()) {
+            title = titleBytes(s.title);
+            break;
+        }
+    std::string out = castHeader(cols, rows, title, kCastTerm);
+
+    tty::ScreenWriter writer(castCapabilities(), utf8Glyphs());
+    std::vector<tty::Cell> want(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    unsigned long bells = 0;
+    std::string bytes, shownTitle;
+    for (const Shot& s : shots_) {
+        std::fill(want.begin(), want.end(), tty::Cell{' ', 0x00});
+        const int left = (cols - s.width) / 2, top = (rows - s.height) / 2;
+        for (int y = 0; y < s.height; ++y)
+            std::copy_n(s.cells.begin() + static_cast<std::ptrdiff_t>(y) * s.width, s.width,
+                        want.begin() + static_cast<std::ptrdiff_t>(top + y) * cols + left);
+        tty::Frame f;
+        f.rows = rows;
+        f.cols = cols;
+        f.cells = want;
+        f.cursor = s.cursor;
+        f.cursor.row += top;
+        f.cursor.col += left;
+        shownTitle = titleBytes(s.title);
+        f.title = shownTitle;
+        bytes.clear();
+        writer.write(f, bytes);
+        if (s.bells != bells) {
+            bells = s.bells;
+            bytes += '\a';
+        }
+        if (!bytes.empty()) out += castOutput(s.ms, bytes);
+    }
+    return out;
+}
+
+}  // namespace ic::host::demo
