@@ -64,6 +64,8 @@ std::string Demo::readReplay(const DemoOptions& options) {
     return {};
 }
 
+bool Demo::recordingFailed() const { return parts_->recording && parts_->writer.failed(); }
+
 ic::host::Host* Demo::front(ic::host::Host& inner, std::function<void()> atEnd) {
     if (parts_->recording)
         parts_->front = std::make_unique<ic::host::demo::RecordingHost>(inner, parts_->writer);

@@ -46,6 +46,11 @@ public:
     // and the game waits for one more.
     ic::host::Host* front(ic::host::Host& inner, std::function<void()> atEnd);
 
+    // Called by main when the game has ended;
+    // true when a line of the recording could not be written (a full disk):
+    // the recording stops there, the game goes on.
+    bool recordingFailed() const;
+
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
