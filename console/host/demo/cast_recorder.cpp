@@ -10,9 +10,6 @@ namespace ic::host::demo {
 
 namespace {
 
-// Console colour bit 0 is blue, bit 2 red; ANSI has them the other way.
-constexpr int toAnsi(int c) { return (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1); }
-
 std::array<std::string, 256> utf8Glyphs() {
     std::array<std::string, 256> g;
     for (int b = 0; b < 256; ++b) appendUtf8(g[static_cast<std::size_t>(b)], cp437Shown(static_cast<unsigned char>(b)));
@@ -31,36 +28,6 @@ std::string titleBytes(const std::string& title) {
 }
 
 }  // namespace
-
-tty::Capabilities castCapabilities() {
-    tty::Capabilities c;
-    c.clear = "\033[H\033[2J";
-    c.cup = "\033[%i%p1%d;%p2%dH";
-    c.home = "\033[H";
-    c.cr = "\r";
-    c.hpa = "\033[%i%p1%dG";
-    c.vpa = "\033[%i%p1%dd";
-    c.cuf = "\033[%p1%dC";
-    c.cub = "\033[%p1%dD";
-    c.cud = "\033[%p1%dB";
-    c.cuu = "\033[%p1%dA";
-    c.cuf1 = "\033[C";
-    c.cub1 = "\b";
-    c.cud1 = "\n";
-    c.cuu1 = "\033[A";
-    c.cursorOff = "\033[?25l";
-    c.cursorOn = "\033[?12l\033[?25h";
-    c.reset = "\033(B\033[m";
-    c.bold = "\033[1m";
-    for (int i = 0; i < 16; ++i) {
-        const int a = toAnsi(i);
-        c.fg[i] = a < 8 ? "\033[3" + std::to_string(a) + "m" : "\033[9" + std::to_string(a - 8) + "m";
-        c.bg[i] = a < 8 ? "\033[4" + std::to_string(a) + "m" : "\033[10" + std::to_string(a - 8) + "m";
-    }
-    c.titleBegin = "\033]0;";
-    c.titleEnd = "\007";
-    return c;
-}
 
 bool CastRecorder::Shot::sameScreen(const Shot& o) const {
     return width == o.width && height == o.height && cells == o.cells && cursor.visible == o.cursor.visible &&
@@ -104,7 +71,7 @@ std::string CastRecorder::cast() const {
         }
     std::string out = castHeader(cols, rows, title, kCastTerm);
 
-    tty::ScreenWriter writer(castCapabilities(), utf8Glyphs());
+    tty::ScreenWriter writer(tty::xtermCapabilities(), utf8Glyphs());
     std::vector<tty::Cell> want(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
     unsigned long bells = 0;
     std::string bytes, shownTitle;

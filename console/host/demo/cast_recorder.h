@@ -2,9 +2,9 @@
 // its own screen writer, on a terminal just large enough for every console
 // window of the run (each window centred, as the host centres it, the rest
 // black), each frame at its virtual time. The terminal's capability strings
-// are fixed (xterm-256color's), never read from terminfo, so a run gives
-// the same cast on every machine, and every cell's glyph is its UTF-8
-// picture.
+// are fixed (the screen writer's xterm ones), never read from terminfo, so
+// a run gives the same cast on every machine, and every cell's glyph is its
+// UTF-8 picture.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,8 @@
 
 namespace ic::host::demo {
 
-// The terminal a cast is drawn for.
+// The terminal a cast is drawn for: the screen writer's xterm strings.
 inline constexpr const char* kCastTerm = "xterm-256color";
-
-// Returns the capability strings the cast is drawn with.
-tty::Capabilities castCapabilities();
 
 class CastRecorder {
 public:
