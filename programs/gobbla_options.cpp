@@ -30,6 +30,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 std::string helpText() {
     return "Usage: gobbla [--no-state]\n"
+           "       gobbla [--no-state] --record FILE | --replay FILE\n"
            "       gobbla --help | --version\n"
            "\n"
            "Gobbla is a maze-chase arcade game for the text terminal. Steer the yellow\n"
@@ -52,12 +53,16 @@ std::string helpText() {
            "Options:\n"
            "  --no-state  neither read nor write the best-score file\n"
            "              (as does a non-empty GOBBLA_NO_STATE in the environment)\n"
+           "  --record FILE  play, and write the game's keys to FILE as a key script\n"
+           "  --replay FILE  play the key script FILE in real time, the keyboard ignored\n"
+           "                 (and keep no best score: it was earned when recorded)\n"
            "  -h, --help  print this help and exit\n"
            "  --version   print the version and exit\n"
            "\n"
            "Exit status: 0 when the game ends; 1 when standard input or output is not\n"
-           "a terminal or the terminal cannot be used; 2 for a bad option; 128 plus\n"
-           "the signal's number when a signal ends it (130 after Ctrl-C).\n";
+           "a terminal or the terminal cannot be used; 2 for a bad option, a key script\n"
+           "that gobbla-headless would refuse or a recording that cannot be written;\n"
+           "128 plus the signal's number when a signal ends it (130 after Ctrl-C).\n";
 }
 
 std::string versionText() { return std::string("gobbla ") + GOBBLA_VERSION + "\n"; }
