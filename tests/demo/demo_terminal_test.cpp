@@ -264,6 +264,8 @@ TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindow) {
     EXPECT_EQ(tm.waitForFile("status"), "130\n");
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
     EXPECT_EQ(tm.dir().read("err"), "");
+    // A replay's score was earned when it was recorded: no best score kept.
+    EXPECT_EQ(tm.dir().read("state/gobbla/best-score"), std::nullopt);
 }
 
 const Room kRooms[] = {
