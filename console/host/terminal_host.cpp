@@ -367,6 +367,7 @@ void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
 
 void TerminalHost::setStatusLine(std::string text) {
     impl_->status = std::move(text);
+    impl_->placed = Rect{0, 0, -1, -1};  // the row lies outside the window: compose it all again
     if (tty::signals::active() && impl_->fits()) impl_->paintFrame();
 }
 
