@@ -84,6 +84,23 @@ public:
         }
         return got;
     }
+    // Everything the host wrote before this call: a marker written on the
+    // terminal's side comes out behind every byte written before it, so no
+    // byte still on its way through the terminal is missed.
+    std::string sync() {
+        static const std::string kMarker = "\x1f<sync>\x1f";
+        [[maybe_unused]] const ssize_t n = ::write(slave_, kMarker.data(), kMarker.size());
+        std::string got = takeOnce(kMarker);
+        const auto at = got.find(kMarker);
+        if (at == std::string::npos) return got;
+        {
+            // Whatever came after the marker is the next call's.
+            std::lock_guard<std::mutex> lock(m_);
+            out_.insert(0, got.substr(at + kMarker.size()));
+        }
+        got.erase(at);
+        return got;
+    }
 
 private:
     int master_ = -1, slave_ = -1;
@@ -120,7 +137,7 @@ TEST_F(HostOnPty, SendsAFrameWhenPresentedAndNothingWhenNothingChanged) {
     ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
     print(model, 3, 2, "Hello");
     host.present(model);
-    const std::string first = pty.takeOnce("Hello");
+    const std::string first = pty.sync();
     EXPECT_NE(first.find("Hello"), std::string::npos);
     EXPECT_NE(first.find("\033[?1049h"), std::string::npos);  // the alternate screen
 
@@ -129,10 +146,11 @@ TEST_F(HostOnPty, SendsAFrameWhenPresentedAndNothingWhenNothingChanged) {
     host.pause(30);
     host.present(model);
     host.pause(30);
-    EXPECT_EQ(pty.take(), "");
+    EXPECT_EQ(pty.sync(), "");
     print(model, 4, 2, "a");
     host.present(model);
-    const std::string change = pty.takeOnce("a");
+    const std::string change = pty.sync();
+    EXPECT_NE(change.find("a"), std::string::npos);
     EXPECT_EQ(change.find("Hello"), std::string::npos);
     EXPECT_LT(change.size(), 20u) << change;
 
@@ -174,13 +192,13 @@ TEST_F(HostOnPty, AResizeRepaintsEverythingAtTheNewSize) {
     ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
     print(model, 0, 0, "Corner");
     host.present(model);
-    pty.takeOnce("Corner");
+    pty.sync();
     // The window (80 by 25) centred in 90 by 30: its top left at column 5
     // of row 2, five black cells into the row.
     pty.resize(90, 30);
     raise(SIGWINCH);
     host.pause(10);
-    const std::string again = pty.takeOnce("Corner");
+    const std::string again = pty.sync();
     EXPECT_NE(again.find("\033[H\033[2J"), std::string::npos);  // cleared, then whole
     const std::size_t row = again.find("\033[3;1H     ");
     ASSERT_NE(row, std::string::npos) << again;
@@ -192,8 +210,7 @@ TEST_F(HostOnPty, AnUnknownTerminalTypeIsRefusedUntouched) {
     TerminalHost host;
     EXPECT_NE(host.start(pty.slave(), pty.slave()).find("no-such-terminal"), std::string::npos);
     host.finish();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(pty.take(), "");
+    EXPECT_EQ(pty.sync(), "");
     termios after{};
     ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
     EXPECT_TRUE(sameSettings(before, after));
