@@ -75,26 +75,6 @@ ScratchDir::ScratchDir(const std::string& tag) {
     if (path_.empty()) throw std::runtime_error("no scratch folder under " + base.string());
 }
 
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::optional<std::string> ScratchDir::read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void ScratchDir::write(const std::string& name, const std::string& content) const {
-    std::ofstream(file(name), std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramIo& io) {
     ProgramRun run;
     if (argv.empty()) return run;
