@@ -124,9 +124,12 @@ DecodedKey controlSequence(std::span<const unsigned char> in, bool timedOut) {
     if (paramsEnd > paramsBegin && in[paramsBegin] >= '<') return nothing(used);
     if (i > paramsEnd) return nothing(used);
 
+    // The first parameter, saturated: no key has a number past kNoKey, and
+    // a longer run of digits must neither overflow nor wrap round to a key.
+    constexpr int kNoKey = 1000;
     int first = 0;
     for (std::size_t p = paramsBegin; p < paramsEnd && in[p] >= '0' && in[p] <= '9'; ++p)
-        first = first * 10 + (in[p] - '0');
+        first = std::min(kNoKey, first * 10 + (in[p] - '0'));
 
     if (f == '~') {
         if (auto key = tildeKey(first)) return two(used, *key);

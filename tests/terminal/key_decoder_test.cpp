@@ -128,6 +128,12 @@ const Case kForms[] = {
     {"paste start", "\x1b[200~", {}},
     {"mouse report", "\x1b[<0;10;5M", {}},
     {"intermediate", "\x1b[2$~", {}},
+    // Numbers too long for any key: no overflow, and no wrapping round to a
+    // key (2^32 + 3 would otherwise read as Delete).
+    {"huge tilde", "\x1b[99999999999~", {}},
+    {"wraps to delete", "\x1b[4294967299~", {}},
+    {"huge modified", "\x1b[99999999999999999999;5~", {}},
+    {"huge letter", "\x1b[99999999999A", {224, 72}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, EveryForm, ::testing::ValuesIn(kForms),
