@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "console/cp437.h"
 
@@ -21,9 +22,11 @@ void HeadlessHost::reset() {
 }
 
 void HeadlessHost::setKeys(std::vector<KeyEvent> keys) {
-    // By time, and in script order within one time.
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+    // By time, and in script order within one time. Most scripts come in
+    // order already: then no sort, and none of its scratch memory.
+    const auto byTime = [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(keys.begin(), keys.end(), byTime))
+        std::stable_sort(keys.begin(), keys.end(), byTime);
     keys_ = std::move(keys);
     next_ = 0;
 }
@@ -101,7 +104,9 @@ int HeadlessHost::readKey(bool echoed) {
 }
 
 void HeadlessHost::advance(unsigned long ms) {
-    clock_ += ms;
+    // Saturates: the clock never wraps round to run backwards.
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    clock_ = ms > most - clock_ ? most : clock_ + ms;
     if (maxMs_ && clock_ > *maxMs_) throw RunEnded{"max-ms"};
 }
 

@@ -1,5 +1,6 @@
 // Keys, pauses, tones and random numbers on the headless host.
 #include <iostream>
+#include <limits>
 
 #include "tests/console/console_fixture.h"
 
@@ -76,6 +77,17 @@ TEST_F(Clock, MaxMsEndsTheRunOnceAPauseOrToneCarriesTheClockPastIt) {
     ic::platform::Sleep(150);  // exactly 300: not past
     EXPECT_THROW(ic::platform::Beep(600, 1), RunEnded);
     EXPECT_EQ(host().now(), 301u);
+}
+
+TEST_F(Clock, SaturatesInsteadOfWrappingRound) {
+    // However long the pauses, the clock never runs backwards.
+    const unsigned long longest = std::numeric_limits<unsigned long>::max();
+    ic::platform::Sleep(longest);
+    const std::uint64_t before = host().now();
+    ic::platform::Sleep(longest);
+    EXPECT_GE(host().now(), before);
+    ic::platform::Beep(600, 1000);
+    EXPECT_EQ(host().now(), std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(Rand, FifteenBitGeneratorFromAFreshStart) {
