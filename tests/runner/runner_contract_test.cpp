@@ -1,6 +1,7 @@
 // The headless runner's contract: options, key scripts and records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -61,6 +62,41 @@ TEST(RunnerOptions, BadScriptLinesAreNamed) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    }
+}
+
+// What a hostile or broken script gets: exit 2, nothing on standard output,
+// and a message of one short line that no byte of the script can turn into
+// terminal control.
+TEST(RunnerOptions, HostileScriptsAreRefusedWithAShortPlainMessage) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        // Would wrap the virtual clock round to run backwards.
+        {"time near 2^64", "18446744073709551615 enter\n", {"--frames", "none", "--max-ms", "1000"},
+         "is not a time"},
+        {"time past the latest", "1000000000000001 enter\n", {}, "1000000000000000"},
+        {"escape codes", "0 \x1b]0;owned\x07\x1b[2J\x1b[31m\n", {}, "\\x1b]0;owned\\x07"},
+        {"a megabyte of token", "0 " + std::string(1 << 20, 'x') + "\n", {}, "..."},
+        {"endless input", "", {"--keys", "/dev/zero"}, "16 MiB"},
+        {"a byte past the largest", "0 enter\n" + std::string(16u << 20, ' '), {}, "16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::Run r = runHeadless(c.script, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err.substr(0, 200);
+        EXPECT_LT(r.err.size(), 400u);
+        const auto raw = std::find_if(r.err.begin(), r.err.end(), [](char ch) {
+            const unsigned char b = static_cast<unsigned char>(ch);
+            return b != '\n' && (b < 0x20 || b >= 0x7F);
+        });
+        EXPECT_TRUE(raw == r.err.end()) << "raw byte " << int(static_cast<unsigned char>(*raw));
     }
 }
 
