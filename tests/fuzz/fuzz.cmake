@@ -1,0 +1,23 @@
+# The fuzz targets (libFuzzer), built only in the fuzz configuration:
+# clang, with everything instrumented for coverage and checked by the
+# address and undefined-behaviour sanitizers. tools/fuzz.sh builds and runs
+# them. Kept out of the test folders' glob: they are programs of their own.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "The fuzz targets need clang (libFuzzer): configure with CMAKE_CXX_COMPILER=clang++")
+endif()
+
+set(GOBBLA_FUZZ_TARGETS "")
+function(gobbla_fuzz_target name)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${ARGN})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set(GOBBLA_FUZZ_TARGETS ${GOBBLA_FUZZ_TARGETS} ${name} PARENT_SCOPE)
+endfunction()
+
+gobbla_fuzz_target(fuzz_key_decoder ${PROJECT_SOURCE_DIR}/console/host/key_decoder.cpp)
+gobbla_fuzz_target(fuzz_key_script ${PROJECT_SOURCE_DIR}/console/host/key_script.cpp)
+gobbla_fuzz_target(fuzz_console_output ${PROJECT_SOURCE_DIR}/console/host/console_model.cpp)
+gobbla_fuzz_target(fuzz_console_commands ${PROJECT_SOURCE_DIR}/console/host/use_headless.cpp)
+target_link_libraries(fuzz_console_commands PRIVATE gobbla_headless_host)
+
+add_custom_target(fuzz_targets DEPENDS ${GOBBLA_FUZZ_TARGETS})
