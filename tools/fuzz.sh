@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
-# sanitizers) into build-fuzz/ and runs each from its seed corpus for a
+# Builds the fuzz targets (preset fuzz: clang, libFuzzer, address and
+# undefined-behaviour sanitizers) into build-fuzz/ and runs each from its seed corpus for a
 # bounded time; any finding fails the run and leaves its input in
 # build-fuzz/findings/. Installs clang and its fuzzer runtime if missing.
 #
@@ -25,9 +25,8 @@ fi
 sh tools/install-deps.sh
 
 dir=build-fuzz
-cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGOBBLA_FUZZ=ON -DGOBBLA_TESTS=OFF -DGOBBLA_BENCH=OFF -DGOBBLA_WERROR=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

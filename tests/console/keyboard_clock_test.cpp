@@ -80,13 +80,14 @@ TEST_F(Clock, MaxMsEndsTheRunOnceAPauseOrToneCarriesTheClockPastIt) {
 }
 
 TEST_F(Clock, SaturatesInsteadOfWrappingRound) {
-    // However long the pauses, the clock never runs backwards.
+    // However long the pauses and tones the host is given, its clock never
+    // runs backwards.
     const unsigned long longest = std::numeric_limits<unsigned long>::max();
-    ic::platform::Sleep(longest);
+    host().pause(longest);
     const std::uint64_t before = host().now();
-    ic::platform::Sleep(longest);
+    host().pause(longest);
     EXPECT_GE(host().now(), before);
-    ic::platform::Beep(600, 1000);
+    host().tone(600, longest);
     EXPECT_EQ(host().now(), std::numeric_limits<std::uint64_t>::max());
 }
 

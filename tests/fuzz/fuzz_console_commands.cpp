@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "console/console_device.h"
 #include "console/host/headless_host.h"
 #include "console/platform.h"
 
 namespace {
 
-using ic::host::ConsoleModel;
+using ic::ConsoleModel;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -38,22 +39,23 @@ bool same(const ConsoleModel& a, const ConsoleModel& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     ic::host::HeadlessHost& host = ic::host::headless();
+    host.reset();
     host.setFrames(ic::host::Frames::none);
     host.setSink([](std::string_view) {});
 
     // A console in one of the states the game leaves it in, with a mark to
     // show any change: the first byte picks the commands run before.
-    ConsoleModel start;
-    start.setCursorPosition(3, 2);
-    start.write('#');
-    host.reset(start);
+    ConsoleModel& device = ic::consoleDevice();
+    device = ConsoleModel();
+    device.setCursorPosition(3, 2);
+    device.write('#');
     const unsigned pick = data[0];
     for (int i = 0; i < 5; ++i)
         if (pick & (1u << i)) ic::platform::system(kCommands[i]);
-    host.screen().write('*');
+    device.write('*');
 
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const ConsoleModel before = host.screen();
+    const ConsoleModel before = device;
     const int result = ic::platform::system(text.c_str());
     bool known = false;
     for (const char* c : kCommands) known = known || std::strcmp(text.c_str(), c) == 0;
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(result == 0, "a known command was refused");
     } else {
         check(result == 1, "an unknown command was not refused");
-        check(same(before, host.screen()), "an unknown command changed the console");
+        check(same(before, device), "an unknown command changed the console");
     }
     return 0;
 }
