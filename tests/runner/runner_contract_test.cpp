@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 #include "tests/support/game_rules.h"
 #include "tests/support/headless_run.h"
@@ -36,6 +40,13 @@ TEST(RunnerOptions, BadOptionsExitTwoWithAMessageAndNoOutput) {
         {"--keys"},
         {"--bogus"},
         {"stray"},
+        // Bytes that would act on the user's terminal are shown, not sent.
+        {"\x1b[2J\x1b]0;owned\x07"},
+        {"--frames", "\x1b[31m"},
+        {"--set", "\x1b[2J=1"},
+        {"--set", "highscore=\x07"},
+        {"--max-ms", "\x9b" "2J"},
+        {"--keys", "/nonexistent/\x1b[2J"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -45,6 +56,11 @@ TEST(RunnerOptions, BadOptionsExitTwoWithAMessageAndNoOutput) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err, "");
+        const auto raw = std::find_if(r.err.begin(), r.err.end(), [](char ch) {
+            const unsigned char b = static_cast<unsigned char>(ch);
+            return b != '\n' && (b < 0x20 || b >= 0x7F);
+        });
+        EXPECT_TRUE(raw == r.err.end()) << r.err;
     }
 }
 
@@ -97,6 +113,103 @@ TEST(RunnerOptions, HostileScriptsAreRefusedWithAShortPlainMessage) {
             return b != '\n' && (b < 0x20 || b >= 0x7F);
         });
         EXPECT_TRUE(raw == r.err.end()) << "raw byte " << int(static_cast<unsigned char>(*raw));
+    }
+}
+
+// Where the runner's standard input and output lead in the cases below.
+enum class In { script, directory, closed };
+enum class Out { file, full, closed, brokenPipe };
+
+struct Ended {
+    int status = -1;  // exit status, or 128 + signal
+    std::string err;
+};
+
+// Runs gobbla-headless on the example script with standard input and output
+// as given, and SIGPIPE ignored if asked (an ignored signal stays ignored
+// across exec, as a shell's "trap '' PIPE" leaves it).
+Ended runWith(In in, Out out, bool ignorePipe, const std::vector<std::string>& args) {
+    const std::string script = std::string(GOBBLA_SOURCE_DIR) + "/docs/example.keys";
+    const std::string errPath = "/tmp/gobbla-err-" + std::to_string(getpid());
+    int pipeEnds[2] = {-1, -1};
+    if (out == Out::brokenPipe) {
+        if (pipe(pipeEnds) != 0) return {};
+        close(pipeEnds[0]);  // nobody will ever read
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (ignorePipe) std::signal(SIGPIPE, SIG_IGN);
+        // Every file opened first: a descriptor closed on purpose must not
+        // be taken again by an open.
+        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int i = in == In::script      ? open(script.c_str(), O_RDONLY)
+                      : in == In::directory ? open("/", O_RDONLY | O_DIRECTORY)
+                                            : -1;
+        const int o = out == Out::file         ? open("/dev/null", O_WRONLY)
+                      : out == Out::full       ? open("/dev/full", O_WRONLY)
+                      : out == Out::brokenPipe ? pipeEnds[1]
+                                               : -1;
+        dup2(e, 2);
+        if (i >= 0) dup2(i, 0); else close(0);
+        if (o >= 0) dup2(o, 1); else close(1);
+        const std::string path = support::headlessPath();
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+    Ended r;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
+    }
+    std::ifstream errFile(errPath);
+    r.err.assign(std::istreambuf_iterator<char>(errFile), {});
+    std::remove(errPath.c_str());
+    return r;
+}
+
+// Every way the runner's input or output can fail it: the first failed
+// write stops the run with status 1, a script that cannot be read is an
+// error (2), never an empty script; each with one line on standard error.
+TEST(RunnerExits, InputAndOutputThatFail) {
+    struct Case {
+        const char* name;
+        In in;
+        Out out;
+        bool ignorePipe;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        {"all good", In::script, Out::file, false, none, 0, ""},
+        {"disk full", In::script, Out::full, false, none, 1, "cannot write the records"},
+        {"disk full, frames none", In::script, Out::full, false, {"--frames", "none"}, 1, "No space"},
+        {"output closed", In::script, Out::closed, false, none, 1, "standard output is closed"},
+        {"reader gone, SIGPIPE ignored", In::script, Out::brokenPipe, true, none, 1, "Broken pipe"},
+        {"reader gone", In::script, Out::brokenPipe, false, none, 128 + SIGPIPE, ""},
+        {"usage to a full disk", In::script, Out::full, false, {"--help"}, 1, "cannot write"},
+        {"input a directory", In::directory, Out::file, false, none, 2, "Is a directory"},
+        {"input closed", In::closed, Out::file, false, none, 2, "standard input is closed"},
+        {"--keys a directory", In::script, Out::file, false, {"--keys", "/"}, 2, "Is a directory"},
+        {"--keys and input closed", In::closed, Out::file, false,
+         {"--keys", std::string(GOBBLA_SOURCE_DIR) + "/docs/example.keys"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ended r = runWith(c.in, c.out, c.ignorePipe, c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (*c.says) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        } else if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        }
     }
 }
 
