@@ -24,5 +24,7 @@ target_link_libraries(fuzz_key_script PRIVATE gobbla_key_script)
 gobbla_fuzz_target(fuzz_console_output ${PROJECT_SOURCE_DIR}/console/console_model.cpp)
 gobbla_fuzz_target(fuzz_console_commands)
 target_link_libraries(fuzz_console_commands PRIVATE gobbla_console gobbla_console_device gobbla_host_headless)
+gobbla_fuzz_target(fuzz_headless_options)
+target_link_libraries(fuzz_headless_options PRIVATE gobbla_headless_options)
 
 add_custom_target(fuzz_targets DEPENDS ${GOBBLA_FUZZ_TARGETS})
