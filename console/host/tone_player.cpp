@@ -1,6 +1,9 @@
 #include "console/host/tone_player.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -42,7 +45,49 @@ constexpr nanoseconds catchUpAtMost = milliseconds(20);
 constexpr nanoseconds retryAfter = std::chrono::seconds(10);
 
 
+// A device being opened on a thread of its own. A device can block in its
+// open whatever the flags (ALSA's file plugin opening a FIFO nobody reads),
+// so the player never opens one on the game's thread: it waits for the
+// opening at most for the tone's length, plays that tone silent if the
+// device is not ready by then, and takes the device once it is. An opening
+// that never returns is left behind with its thread.
+struct Opening {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool opened = false;
+    std::unique_ptr<ToneStream> stream = std::make_unique<ToneStream>();
+};
+
+// Starts opening device; null when no thread can be had.
+std::shared_ptr<Opening> startOpening(const std::string& device) {
+    auto opening = std::make_shared<Opening>();
+    // The thread takes no signal: Ctrl-C and the rest go to the game's
+    // thread, which is never stuck in the device.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        std::thread([opening, device] {
+            const bool opened = opening->stream->open(device);
+            const std::lock_guard<std::mutex> lock(opening->mutex);
+            opening->opened = opened;
+            opening->done = true;
+            opening->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        opening.reset();
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return opening;
+}
+
 }  // namespace
+
+void ToneClock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                          time_point deadline, const std::function<bool()>& done) {
+    cv.wait_for(lock, deadline - now(), done);
+}
 
 struct TonePlayer::Impl {
     std::string device;
@@ -52,11 +97,28 @@ struct TonePlayer::Impl {
     time_point lastEnd{};     // when the previous tone ended, by the clock
     time_point lastReturn{};  // when its call returned
     unsigned long lastMs = 0;
-    ToneStream stream;
+    std::unique_ptr<ToneStream> stream;   // the open device, if any
+    std::shared_ptr<Opening> opening;     // the device on its way, if any
     bool tried = false;
     time_point failedAt{};
 
     Impl(std::string dev, ToneClock* c) : device(std::move(dev)), clock(c ? c : &steady) {}
+
+    bool isOpen() const { return stream && stream->isOpen(); }
+
+    // Takes the device if its opening has ended; waits for that until
+    // deadline when asked to.
+    void collect(time_point deadline, bool wait, time_point now) {
+        std::unique_lock<std::mutex> lock(opening->mutex);
+        if (wait) clock->waitUntil(opening->cv, lock, deadline, [this] { return opening->done; });
+        if (!opening->done) return;
+        if (opening->opened)
+            stream = std::move(opening->stream);
+        else
+            failedAt = now;
+        lock.unlock();
+        opening.reset();
+    }
 
     void play(unsigned long hz, unsigned long ms) {
         const time_point now = clock->now();
@@ -66,13 +128,20 @@ struct TonePlayer::Impl {
         // Beep's duration is 32 bits; longer could overflow the clock.
         ms = std::min(ms, 0xFFFFFFFFul);
         const time_point deadline = start + milliseconds(ms);
-        if (!stream.isOpen() && !continues && (!tried || now - failedAt >= retryAfter)) {
+        if (opening) {
+            // Still opening since an earlier tone: taken if ready, never waited for.
+            collect(deadline, false, now);
+        } else if (!isOpen() && !continues && (!tried || now - failedAt >= retryAfter)) {
             tried = true;
-            if (!stream.open(device)) failedAt = now;
+            opening = startOpening(device);
+            if (opening)
+                collect(deadline, true, now);
+            else
+                failedAt = now;
         }
-        if (stream.isOpen() && ms > 0) {
-            stream.send(hz, ms, start, deadline, continues, *clock);
-            if (!stream.isOpen()) failedAt = now;
+        if (isOpen() && ms > 0) {
+            stream->send(hz, ms, start, deadline, continues, *clock);
+            if (!stream->isOpen()) failedAt = now;
         }
         clock->sleepUntil(deadline);
         hasLast = true;
@@ -82,7 +151,11 @@ struct TonePlayer::Impl {
     }
 
     void close() {
-        stream.finish(hasLast ? lastMs : 0, *clock);
+        if (stream) stream->finish(hasLast ? lastMs : 0, *clock);
+        stream.reset();
+        // An opening still under way is left to its thread, which closes
+        // the device should it ever open.
+        opening.reset();
         tried = false;
         hasLast = false;
     }

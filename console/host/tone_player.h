@@ -5,7 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ic::host {
@@ -19,6 +22,11 @@ public:
     virtual time_point now() = 0;
     // Returns at t, or as soon after as the system allows.
     virtual void sleepUntil(time_point t) = 0;
+    // Called by the player while the device opens (on a thread of its own);
+    // returns once done() holds (cv is notified then) or the clock reaches
+    // deadline. The steady clock waits out the real time left.
+    virtual void waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                           time_point deadline, const std::function<bool()>& done);
 };
 
 class TonePlayer {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -346,6 +348,13 @@ TEST(Jingle, OnADeviceBusyOrGoneMidGameItKeepsItsLengthAndPrintsNothing) {
 
 #endif  // GOBBLA_HAVE_ALSA
 
+// A FIFO in the scratch folder that no one will ever open for reading.
+fs::path fifoNobodyReads() {
+    const auto path = scratchDir() / "nobody-reads.fifo";
+    mkfifo(path.c_str(), 0600);
+    return path;
+}
+
 struct Missing {
     const char* what;
     std::string config;
@@ -357,6 +366,10 @@ TEST(Jingle, WithoutAUsableDefaultDeviceItKeepsItsLengthAndPrintsNothing) {
         {"a card that is not there", "pcm.!default { type hw card 7 device 0 }\n"},
         {"a device failing on every write",
          "pcm.!default { type file slave.pcm { type null } file \"/dev/full\" format \"raw\" }\n"},
+        // Its open blocks until a reader comes, and none ever does.
+        {"a device whose file nobody reads",
+         "pcm.!default { type file slave.pcm { type null } file \"" + fifoNobodyReads().string() +
+             "\" format \"raw\" }\n"},
     };
     int n = 0;
     for (const auto& c : cases) {

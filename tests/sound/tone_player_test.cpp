@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,13 @@ public:
     explicit FakeClock(nanoseconds wakesLate = nanoseconds(0)) : late_(wakesLate) {}
     time_point now() override { return t_; }
     void sleepUntil(time_point t) override { t_ = std::max(t_, t + late_); }
+    // Opening a device takes none of this clock's time: the player waits
+    // for it in real time, as long as a device that opens at all could
+    // take on a loaded machine.
+    void waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, time_point,
+                   const std::function<bool()>& done) override {
+        cv.wait_for(lock, std::chrono::seconds(5), done);
+    }
     void advance(nanoseconds d) { t_ += d; }
     nanoseconds since(time_point from) const { return t_ - from; }
 
@@ -77,6 +85,13 @@ std::filesystem::path scratch(const std::string& name) {
 // takes samples as fast as they come.
 std::string recorder(const std::filesystem::path& file) { return "file:'" + file.string() + "',wav"; }
 
+// A FIFO in the scratch folder that no one will ever open for reading.
+std::filesystem::path fifoNobodyReads() {
+    const auto path = scratch("nobody-reads.fifo");
+    mkfifo(path.c_str(), 0600);
+    return path;
+}
+
 // Plays the jingle times times, the pauses moving the fake clock; returns
 // the length of each tone call.
 std::vector<nanoseconds> jingle(TonePlayer& player, FakeClock& clock, int times = 1) {
@@ -102,6 +117,8 @@ TEST(TonePlayer, EveryToneLastsItsDurationWithOrWithoutADevice) {
         {"no such device", "gobbla_no_such_pcm"},
         {"recorder", recorder(scratch("timing.wav"))},
         {"device failing on every write", "file:'/dev/full',raw"},
+        // Its open blocks until a reader comes, and none ever does.
+        {"device whose file nobody reads", "file:'" + fifoNobodyReads().string() + "',raw"},
     };
     for (const auto& d : devices) {
         SCOPED_TRACE(d.what);

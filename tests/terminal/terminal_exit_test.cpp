@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -130,6 +131,29 @@ TEST(IgnoredSignals, StayIgnored) {
         << tm.capture().dump();
     tm.keys({"C-c"});
     EXPECT_EQ(tm.waitForFile("status"), std::to_string(128 + SIGINT) + "\n");
+    EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
+}
+
+// A sound device that blocks in its open (ALSA's file plugin writing to a
+// FIFO nobody reads) neither holds the game nor swallows Ctrl-C.
+TEST(BlockedSoundDevice, TheGamePlaysOnAndCtrlCEndsIt) {
+    ScratchDir sound;
+    mkfifo(sound.file("nobody-reads.fifo").c_str(), 0600);
+    sound.write("alsa.conf", "pcm.!default { type file slave.pcm { type null } file \"" +
+                                 sound.file("nobody-reads.fifo") + "\" format \"raw\" }\n");
+    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8 ALSA_CONFIG_PATH=" +
+                                      sound.file("alsa.conf")));
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
+        << tm.capture().dump();
+    tm.keys({"Enter"});
+    // The jingle's first tone opens the device; the jingle plays on silent
+    // and play begins, which clears "GET READY!".
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("GET READY!").has_value(); }))
+        << tm.capture().dump();
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return !s.find("GET READY!").has_value(); }))
+        << tm.capture().dump();
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), std::to_string(128 + SIGINT) + "\n") << tm.capture().dump();
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
 }
 
