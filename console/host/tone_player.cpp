@@ -45,41 +45,65 @@ constexpr nanoseconds catchUpAtMost = milliseconds(20);
 constexpr nanoseconds retryAfter = std::chrono::seconds(10);
 
 
-// A device being opened on a thread of its own. A device can block in its
-// open whatever the flags (ALSA's file plugin opening a FIFO nobody reads),
-// so the player never opens one on the game's thread: it waits for the
-// opening at most for the tone's length, plays that tone silent if the
-// device is not ready by then, and takes the device once it is. An opening
-// that never returns is left behind with its thread.
-struct Opening {
+// The device's own thread. A device can block in any call whatever the
+// flags it was opened with (ALSA's file plugin opens and writes its file
+// with plain blocking calls: a FIFO nobody reads holds the open, a reader
+// that stops holds the writes), so the game's thread never calls it. Every
+// call (open, send, finish) runs here, one at a time; the player waits for
+// it at most until the tone's own end. A call still under way then is left
+// to finish when it may: the tones meanwhile are silent, and a thread
+// stuck for good is left behind at exit. The thread takes no signal, so
+// Ctrl-C and the rest always reach the game's thread.
+struct DeviceThread {
     std::mutex mutex;
     std::condition_variable cv;
-    bool done = false;
-    bool opened = false;
+    std::function<void(ToneStream&)> job;  // the call to run, if any
+    bool busy = false;                      // a call is under way
+    bool stop = false;
+    bool stopped = false;
+    // Touched by this thread alone, and released by it too: even closing a
+    // device may block.
     std::unique_ptr<ToneStream> stream = std::make_unique<ToneStream>();
+    bool open = false;  // as the last call left the stream
+
+    static void loop(const std::shared_ptr<DeviceThread>& self) {
+        std::unique_lock<std::mutex> lock(self->mutex);
+        for (;;) {
+            self->cv.wait(lock, [&] { return self->stop || self->job; });
+            if (!self->job) break;
+            auto job = std::move(self->job);
+            self->job = nullptr;
+            lock.unlock();
+            job(*self->stream);
+            const bool open = self->stream->isOpen();
+            lock.lock();
+            self->open = open;
+            self->busy = false;
+            self->cv.notify_all();
+        }
+        lock.unlock();
+        self->stream.reset();
+    }
 };
 
-// Starts opening device; null when no thread can be had.
-std::shared_ptr<Opening> startOpening(const std::string& device) {
-    auto opening = std::make_shared<Opening>();
-    // The thread takes no signal: Ctrl-C and the rest go to the game's
-    // thread, which is never stuck in the device.
+// Starts the device's thread; null when no thread can be had.
+std::shared_ptr<DeviceThread> startDeviceThread() {
+    auto device = std::make_shared<DeviceThread>();
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
-        std::thread([opening, device] {
-            const bool opened = opening->stream->open(device);
-            const std::lock_guard<std::mutex> lock(opening->mutex);
-            opening->opened = opened;
-            opening->done = true;
-            opening->cv.notify_all();
+        std::thread([device] {
+            DeviceThread::loop(device);
+            const std::lock_guard<std::mutex> lock(device->mutex);
+            device->stopped = true;
+            device->cv.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        opening.reset();
+        device.reset();
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return opening;
+    return device;
 }
 
 }  // namespace
@@ -89,6 +113,10 @@ void ToneClock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mut
     cv.wait_for(lock, deadline - now(), done);
 }
 
+// How long closing may take beyond letting the last tone finish: enough for
+// a device to write out what it holds (a recorder, its file's header).
+constexpr nanoseconds closingAtMost = milliseconds(100);
+
 struct TonePlayer::Impl {
     std::string device;
     SteadyClock steady;
@@ -97,27 +125,46 @@ struct TonePlayer::Impl {
     time_point lastEnd{};     // when the previous tone ended, by the clock
     time_point lastReturn{};  // when its call returned
     unsigned long lastMs = 0;
-    std::unique_ptr<ToneStream> stream;   // the open device, if any
-    std::shared_ptr<Opening> opening;     // the device on its way, if any
+    std::shared_ptr<DeviceThread> thread;  // started with the first open
+    bool open = false;                     // the device is open, as last seen
     bool tried = false;
     time_point failedAt{};
 
     Impl(std::string dev, ToneClock* c) : device(std::move(dev)), clock(c ? c : &steady) {}
 
-    bool isOpen() const { return stream && stream->isOpen(); }
+    ~Impl() {
+        if (!thread) return;
+        std::unique_lock<std::mutex> lock(thread->mutex);
+        thread->stop = true;
+        thread->cv.notify_all();
+        // It releases the device as it stops; a thread stuck in the device
+        // is left behind.
+        thread->cv.wait_for(lock, closingAtMost, [this] { return thread->stopped; });
+    }
 
-    // Takes the device if its opening has ended; waits for that until
-    // deadline when asked to.
-    void collect(time_point deadline, bool wait, time_point now) {
-        std::unique_lock<std::mutex> lock(opening->mutex);
-        if (wait) clock->waitUntil(opening->cv, lock, deadline, [this] { return opening->done; });
-        if (!opening->done) return;
-        if (opening->opened)
-            stream = std::move(opening->stream);
-        else
-            failedAt = now;
-        lock.unlock();
-        opening.reset();
+    // Waits until the device thread has no call under way, or the clock
+    // reaches deadline; true when it is free.
+    bool ready(time_point deadline) {
+        if (!thread) return true;
+        std::unique_lock<std::mutex> lock(thread->mutex);
+        if (thread->busy) clock->waitUntil(thread->cv, lock, deadline, [this] { return !thread->busy; });
+        if (thread->busy) return false;
+        open = thread->open;
+        return true;
+    }
+
+    // Runs job on the device thread (which is free); waits for it until
+    // deadline. True when it has ended by then.
+    bool run(std::function<void(ToneStream&)> job, time_point deadline) {
+        if (!thread) thread = startDeviceThread();
+        if (!thread) return false;
+        {
+            const std::lock_guard<std::mutex> lock(thread->mutex);
+            thread->job = std::move(job);
+            thread->busy = true;
+            thread->cv.notify_all();
+        }
+        return ready(deadline);
     }
 
     void play(unsigned long hz, unsigned long ms) {
@@ -128,20 +175,20 @@ struct TonePlayer::Impl {
         // Beep's duration is 32 bits; longer could overflow the clock.
         ms = std::min(ms, 0xFFFFFFFFul);
         const time_point deadline = start + milliseconds(ms);
-        if (opening) {
-            // Still opening since an earlier tone: taken if ready, never waited for.
-            collect(deadline, false, now);
-        } else if (!isOpen() && !continues && (!tried || now - failedAt >= retryAfter)) {
-            tried = true;
-            opening = startOpening(device);
-            if (opening)
-                collect(deadline, true, now);
-            else
-                failedAt = now;
-        }
-        if (isOpen() && ms > 0) {
-            stream->send(hz, ms, start, deadline, continues, *clock);
-            if (!stream->isOpen()) failedAt = now;
+        // Every wait for the device ends with the tone: a device that holds
+        // its calls makes the tone silent, never longer.
+        if (ready(deadline)) {
+            if (!open && !continues && (!tried || now - failedAt >= retryAfter)) {
+                tried = true;
+                const std::string name = device;
+                if (run([name](ToneStream& s) { s.open(name); }, deadline) && !open) failedAt = now;
+            }
+            if (open && ms > 0) {
+                ToneClock* c = clock;
+                if (run([=](ToneStream& s) { s.send(hz, ms, start, deadline, continues, *c); }, deadline) &&
+                    !open)
+                    failedAt = now;
+            }
         }
         clock->sleepUntil(deadline);
         hasLast = true;
@@ -151,11 +198,13 @@ struct TonePlayer::Impl {
     }
 
     void close() {
-        if (stream) stream->finish(hasLast ? lastMs : 0, *clock);
-        stream.reset();
-        // An opening still under way is left to its thread, which closes
-        // the device should it ever open.
-        opening.reset();
+        const unsigned long last = hasLast ? lastMs : 0;
+        const time_point deadline = clock->now() + milliseconds(last) + closingAtMost;
+        if (ready(deadline) && open) {
+            ToneClock* c = clock;
+            run([=](ToneStream& s) { s.finish(last, *c); }, deadline);
+        }
+        open = false;
         tried = false;
         hasLast = false;
     }

@@ -355,6 +355,15 @@ fs::path fifoNobodyReads() {
     return path;
 }
 
+// A FIFO this process holds open for reading, and never reads.
+fs::path fifoNeverEmptied() {
+    const auto path = scratchDir() / "never-emptied.fifo";
+    mkfifo(path.c_str(), 0600);
+    static const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    (void)reader;
+    return path;
+}
+
 struct Missing {
     const char* what;
     std::string config;
@@ -369,6 +378,10 @@ TEST(Jingle, WithoutAUsableDefaultDeviceItKeepsItsLengthAndPrintsNothing) {
         // Its open blocks until a reader comes, and none ever does.
         {"a device whose file nobody reads",
          "pcm.!default { type file slave.pcm { type null } file \"" + fifoNobodyReads().string() +
+             "\" format \"raw\" }\n"},
+        // Its writes block once the FIFO is full.
+        {"a device whose reader stops reading",
+         "pcm.!default { type file slave.pcm { type null } file \"" + fifoNeverEmptied().string() +
              "\" format \"raw\" }\n"},
     };
     int n = 0;

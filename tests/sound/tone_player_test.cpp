@@ -34,12 +34,13 @@ public:
     explicit FakeClock(nanoseconds wakesLate = nanoseconds(0)) : late_(wakesLate) {}
     time_point now() override { return t_; }
     void sleepUntil(time_point t) override { t_ = std::max(t_, t + late_); }
-    // Opening a device takes none of this clock's time: the player waits
-    // for it in real time, as long as a device that opens at all could
-    // take on a loaded machine.
+    // The device's calls take none of this clock's time: the player waits
+    // for them in real time, as long as a device that answers at all could
+    // take on a loaded machine. One that did not answer in that time is
+    // stuck, and not waited for again.
     void waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, time_point,
                    const std::function<bool()>& done) override {
-        cv.wait_for(lock, std::chrono::seconds(5), done);
+        if (!stuck_) stuck_ = !cv.wait_for(lock, std::chrono::seconds(5), done);
     }
     void advance(nanoseconds d) { t_ += d; }
     nanoseconds since(time_point from) const { return t_ - from; }
@@ -47,6 +48,7 @@ public:
 private:
     nanoseconds late_;
     time_point t_{std::chrono::hours(1)};
+    bool stuck_ = false;
 };
 
 // Whatever is written to standard error (the file descriptor, where ALSA
@@ -92,6 +94,15 @@ std::filesystem::path fifoNobodyReads() {
     return path;
 }
 
+// A FIFO this process holds open for reading, and never reads.
+std::filesystem::path fifoNeverEmptied() {
+    const auto path = scratch("never-emptied.fifo");
+    mkfifo(path.c_str(), 0600);
+    static const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    (void)reader;
+    return path;
+}
+
 // Plays the jingle times times, the pauses moving the fake clock; returns
 // the length of each tone call.
 std::vector<nanoseconds> jingle(TonePlayer& player, FakeClock& clock, int times = 1) {
@@ -119,6 +130,8 @@ TEST(TonePlayer, EveryToneLastsItsDurationWithOrWithoutADevice) {
         {"device failing on every write", "file:'/dev/full',raw"},
         // Its open blocks until a reader comes, and none ever does.
         {"device whose file nobody reads", "file:'" + fifoNobodyReads().string() + "',raw"},
+        // Its writes block once the FIFO is full.
+        {"device whose reader stops reading", "file:'" + fifoNeverEmptied().string() + "',raw"},
     };
     for (const auto& d : devices) {
         SCOPED_TRACE(d.what);
