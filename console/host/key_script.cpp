@@ -59,7 +59,7 @@ std::string shownForMessage(std::string_view bytes, std::size_t most) {
 
 std::string KeyScriptReader::shownWord() const {
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length_, kKept));
-    return "'" + shownForMessage(std::string_view(kept_, kept), kKept - 1) + "'";
+    return shownForMessage(std::string_view(kept_, kept), kKept - 1);
 }
 
 void KeyScriptReader::fail(const std::string& why) {
@@ -76,14 +76,12 @@ void KeyScriptReader::endWord() {
 
     if (word == Word::time) {
         if (!decimal_ || decimalValue_ > kMostKeyTime) {
-            return fail(where + shownWord() + " is not a time: give whole milliseconds from 0 to " +
+            return fail(where + "'" + shownWord() + "' is not a time: give whole milliseconds from 0 to " +
                         std::to_string(kMostKeyTime));
         }
         haveTime_ = true;
         time_ = decimalValue_;
-        timeShown_ = shownForMessage(
-            std::string_view(kept_, static_cast<std::size_t>(std::min<std::uint64_t>(length_, kKept))),
-            kKept - 1);
+        timeShown_ = shownWord();
         return;
     }
 
@@ -100,8 +98,8 @@ void KeyScriptReader::endWord() {
         const bool isHex = length_ > 2 && kept_[0] == '0' && (kept_[1] == 'x' || kept_[1] == 'X');
         const bool ok = isHex ? hex_ && hexValue_ <= 255 : decimal_ && decimalValue_ <= 255;
         if (!ok) {
-            return fail(where + shownWord() +
-                        " is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
+            return fail(where + "'" + shownWord() +
+                        "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
                         "up, down, left, right, enter, esc, space");
         }
         bytes[0] = static_cast<unsigned char>(isHex ? hexValue_ : decimalValue_);

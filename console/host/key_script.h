@@ -64,7 +64,7 @@ private:
     void endWord();
     void endLine();
     void fail(const std::string& why);
-    std::string shownWord() const;
+    std::string shownWord() const;  // the word as a message shows it
 
     std::vector<KeyEvent>& events_;
     std::string error_;

@@ -31,6 +31,13 @@ public:
     }
 };
 
+// The steady clock, never destroyed: a device call left running on the
+// device thread may still read it after its player is gone.
+ToneClock& steadyClock() {
+    static ToneClock* const clock = new SteadyClock;
+    return *clock;
+}
+
 // A tone called for less than this after the previous call returned
 // continues that tone: it starts where that one ended, so the caller's own
 // overhead neither opens a gap in the sound nor adds up over a phrase.
@@ -119,7 +126,6 @@ constexpr nanoseconds closingAtMost = milliseconds(100);
 
 struct TonePlayer::Impl {
     std::string device;
-    SteadyClock steady;
     ToneClock* clock;
     bool hasLast = false;
     time_point lastEnd{};     // when the previous tone ended, by the clock
@@ -130,7 +136,7 @@ struct TonePlayer::Impl {
     bool tried = false;
     time_point failedAt{};
 
-    Impl(std::string dev, ToneClock* c) : device(std::move(dev)), clock(c ? c : &steady) {}
+    Impl(std::string dev, ToneClock* c) : device(std::move(dev)), clock(c ? c : &steadyClock()) {}
 
     ~Impl() {
         if (!thread) return;

@@ -34,7 +34,8 @@ public:
     // The "default" device, the steady clock.
     TonePlayer();
     // device: an ALSA PCM name. clock: null for the steady clock; otherwise
-    // it must outlive the player.
+    // it must outlive the player, and any device call the player left
+    // running when it gave up waiting for it.
     explicit TonePlayer(std::string device, ToneClock* clock = nullptr);
     ~TonePlayer();
     TonePlayer(const TonePlayer&) = delete;
