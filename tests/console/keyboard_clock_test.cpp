@@ -82,6 +82,8 @@ TEST_F(Clock, MaxMsEndsTheRunOnceAPauseOrToneCarriesTheClockPastIt) {
 TEST_F(Clock, SaturatesInsteadOfWrappingRound) {
     // However long the pauses and tones the host is given, its clock never
     // runs backwards.
+    if (sizeof(unsigned long) < sizeof(std::uint64_t))
+        GTEST_SKIP() << "pauses of 32 bits cannot carry the clock to its end in a few calls";
     const unsigned long longest = std::numeric_limits<unsigned long>::max();
     host().pause(longest);
     const std::uint64_t before = host().now();
