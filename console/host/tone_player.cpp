@@ -59,8 +59,8 @@ constexpr nanoseconds retryAfter = std::chrono::seconds(10);
 // call (open, send, finish) runs here, one at a time; the player waits for
 // it at most until the tone's own end. A call still under way then is left
 // to finish when it may: the tones meanwhile are silent, and a thread
-// stuck for good is left behind at exit. The thread takes no signal, so
-// Ctrl-C and the rest always reach the game's thread.
+// stuck for good is left behind at exit. The thread takes no signal sent
+// to the process, so Ctrl-C and the rest always reach the game's thread.
 struct DeviceThread {
     std::mutex mutex;
     std::condition_variable cv;
@@ -96,8 +96,13 @@ struct DeviceThread {
 // Starts the device's thread; null when no thread can be had.
 std::shared_ptr<DeviceThread> startDeviceThread() {
     auto device = std::make_shared<DeviceThread>();
+    // Every signal is the game thread's, but those a fault of this thread
+    // raises on itself: a crash in the device still reaches the handler
+    // that gives the terminal back.
     sigset_t all, old;
     sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&all, fault);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
         std::thread([device] {
