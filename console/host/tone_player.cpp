@@ -125,8 +125,11 @@ void ToneClock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mut
     cv.wait_for(lock, deadline - now(), done);
 }
 
-// How long closing may take beyond letting the last tone finish: enough for
-// a device to write out what it holds (a recorder, its file's header).
+// Closing waits for the last tone to finish and a little more for the
+// device to let go; a device slower than that finishes closing on its own
+// thread, which the player's end waits for a while longer (a recorder
+// writes its file's header then).
+constexpr nanoseconds closeSlack = milliseconds(20);
 constexpr nanoseconds closingAtMost = milliseconds(100);
 
 struct TonePlayer::Impl {
@@ -210,7 +213,7 @@ struct TonePlayer::Impl {
 
     void close() {
         const unsigned long last = hasLast ? lastMs : 0;
-        const time_point deadline = clock->now() + milliseconds(last) + closingAtMost;
+        const time_point deadline = clock->now() + milliseconds(last) + closeSlack;
         if (ready(deadline) && open) {
             ToneClock* c = clock;
             run([=](ToneStream& s) { s.finish(last, *c); }, deadline);
