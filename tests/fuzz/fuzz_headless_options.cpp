@@ -24,7 +24,8 @@ struct Result {
     bool operator==(const Result& o) const {
         return error == o.error && options.keys == o.options.keys &&
                options.frames == o.options.frames && options.maxMs == o.options.maxMs &&
-               options.settings == o.options.settings && options.help == o.options.help;
+               options.settings == o.options.settings && options.cast == o.options.cast &&
+               options.help == o.options.help;
     }
 };
 
@@ -37,7 +38,8 @@ Result parse(const std::vector<std::string>& args) {
 }
 
 bool takesValue(const std::string& name) {
-    return name == "--keys" || name == "--frames" || name == "--max-ms" || name == "--set";
+    return name == "--keys" || name == "--frames" || name == "--max-ms" || name == "--set" ||
+           name == "--cast";
 }
 
 }  // namespace
