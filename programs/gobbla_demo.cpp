@@ -54,11 +54,12 @@ std::string Demo::openRecording(const DemoOptions& options) {
 std::string Demo::readReplay(const DemoOptions& options) {
     if (options.replay) {
         // As the runner reads a script, with its messages.
+        const std::string name = "'" + ic::host::shownForMessage(*options.replay) + "'";
         std::ifstream file(*options.replay);
-        if (!file) return "cannot read the key script '" + *options.replay + "'";
+        if (!file) return "cannot read the key script " + name;
         std::vector<ic::host::KeyEvent> events;
         std::string error;
-        if (!ic::host::parseKeyScript(file, events, error)) return *options.replay + ", " + error;
+        if (!ic::host::parseKeyScript(file, events, error)) return "the key script " + name + ", " + error;
         parts_->keys.emplace(std::move(events));
     }
     return {};

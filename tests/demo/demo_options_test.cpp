@@ -59,7 +59,7 @@ TEST(DemoReplay, ABadScriptIsRefusedAsTheRunnerRefusesIt) {
     o.replay = name;
     gobbla::Demo demo;
     const std::string why = demo.readReplay(o);
-    EXPECT_EQ(why.rfind(std::string(name) + ", line 2: 'upp' is not a key", 0), 0u) << why;
+    EXPECT_EQ(why.rfind("the key script '" + std::string(name) + "', line 2: 'upp' is not a key", 0), 0u) << why;
 
     {
         std::ofstream f(name);
