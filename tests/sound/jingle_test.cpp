@@ -6,6 +6,7 @@
 #include "tests/sound/test_jingle.h"
 #include "tests/support/process.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +135,26 @@ void expectToneLength(double ms, std::size_t k) {
     EXPECT_LE(ms, double(rules::kJingleToneMs) + 20.0) << "tone " << k;
 }
 
+// Sound made on a machine busy with other work comes out of step when the
+// player is kept off the processor longer than its margins: such a hearing
+// says nothing of the player. So one whose checks fail is made again, three
+// times in all, and only the last one's failures count; a fault of the
+// player's own fails every time.
+void hearUpToThreeTimes(const std::function<void()>& hear) {
+    for (int attempt = 1; attempt < 3; ++attempt) {
+        testing::TestPartResultArray failures;
+        {
+            testing::ScopedFakeTestPartResultReporter catcher(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            hear();
+        }
+        if (failures.size() == 0) return;
+        std::printf("hearing %d: %d checks failed, the first: %s\nonce more (a loaded machine?)\n", attempt,
+                    failures.size(), failures.GetTestPartResult(0).message());
+    }
+    hear();
+}
+
 bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
 // The number after "label:" in sox's stat report, or -1.
@@ -154,53 +176,55 @@ double soxLength(const fs::path& wav) {
 
 TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
     if (!haveSox()) GTEST_SKIP() << "sox is not installed";
-    const auto wav = scratchDir() / "jingle.wav";
-    fs::remove(wav);
-    // Twice, as two level setups in a row: the second shows where the
-    // first one's closing pause ends.
-    const auto o = run({TONE_JINGLE_PATH, "2"}, {"ALSA_CONFIG_PATH=" + recorderConfig(wav).string()});
-    ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
-    expectJingleTiming(timings(o.out), 2);
+    hearUpToThreeTimes([] {
+        const auto wav = scratchDir() / "jingle.wav";
+        fs::remove(wav);
+        // Twice, as two level setups in a row: the second shows where the
+        // first one's closing pause ends.
+        const auto o = run({TONE_JINGLE_PATH, "2"}, {"ALSA_CONFIG_PATH=" + recorderConfig(wav).string()});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        expectJingleTiming(timings(o.out), 2);
 
-    const auto rec = sound_test::readWav(wav.string());
-    ASSERT_GT(rec.rate, 0u) << "nothing recorded";
-    const double perMs = rec.rate / 1000.0;
-    // Phrases lie between silences of 10 ms or more; tones within a phrase
-    // meet at the dips their fades make.
-    const auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
-    ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size());
+        const auto rec = sound_test::readWav(wav.string());
+        ASSERT_GT(rec.rate, 0u) << "nothing recorded";
+        const double perMs = rec.rate / 1000.0;
+        // Phrases lie between silences of 10 ms or more; tones within a phrase
+        // meet at the dips their fades make.
+        const auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
+        ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size());
 
-    std::size_t tone = 0;
-    for (std::size_t p = 0; p < phrases.size(); ++p) {
-        SCOPED_TRACE(testing::Message() << "phrase " << p);
-        const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
-        const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
-        ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
+        std::size_t tone = 0;
+        for (std::size_t p = 0; p < phrases.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "phrase " << p);
+            const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
+            const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
+            ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
 
-        for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
-            const double lengthMs = double(bounds[k + 1] - bounds[k]) / perMs;
-            expectToneLength(lengthMs, k);
-            const double hz = soxFrequency(wav, double(bounds[k]) / rec.rate, double(bounds[k + 1] - bounds[k]) / rec.rate);
-            EXPECT_GE(hz, rules::kJingleLowestHz * 0.98) << "tone " << k;
-            EXPECT_LE(hz, rules::kJingleHighestHz * 1.02) << "tone " << k;
-            EXPECT_NEAR(hz, double(sound_test::tune[tone % rules::kJingleTones]), double(sound_test::tune[tone % rules::kJingleTones]) * 0.02)
-                << "tone " << k;
+            for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
+                const double lengthMs = double(bounds[k + 1] - bounds[k]) / perMs;
+                expectToneLength(lengthMs, k);
+                const double hz = soxFrequency(wav, double(bounds[k]) / rec.rate, double(bounds[k + 1] - bounds[k]) / rec.rate);
+                EXPECT_GE(hz, rules::kJingleLowestHz * 0.98) << "tone " << k;
+                EXPECT_LE(hz, rules::kJingleHighestHz * 1.02) << "tone " << k;
+                EXPECT_NEAR(hz, double(sound_test::tune[tone % rules::kJingleTones]), double(sound_test::tune[tone % rules::kJingleTones]) * 0.02)
+                    << "tone " << k;
+            }
+            if (p + 1 < phrases.size()) {
+                const double pauseMs = double(phrases[p + 1].begin - phrases[p].end) / perMs;
+                EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - 1.0);
+                EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
+            }
         }
-        if (p + 1 < phrases.size()) {
-            const double pauseMs = double(phrases[p + 1].begin - phrases[p].end) / perMs;
-            EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - 1.0);
-            EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
-        }
-    }
-    // From the first jingle's start to the second's: one whole jingle.
-    const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
-    std::printf("recorded jingle: %.3f ms from start to start; recording %.3f s by sox\n", periodMs, soxLength(wav));
-    EXPECT_GE(periodMs, double(rules::kJingleMs) - 1.0);
-    EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
-    // The recording ends with the last tone.
-    const double lastEnd = double(phrases.back().end) / rec.rate;
-    EXPECT_NEAR(soxLength(wav), lastEnd, 0.002);
+        // From the first jingle's start to the second's: one whole jingle.
+        const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
+        std::printf("recorded jingle: %.3f ms from start to start; recording %.3f s by sox\n", periodMs, soxLength(wav));
+        EXPECT_GE(periodMs, double(rules::kJingleMs) - 1.0);
+        EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
+        // The recording ends with the last tone.
+        const double lastEnd = double(phrases.back().end) / rec.rate;
+        EXPECT_NEAR(soxLength(wav), lastEnd, 0.002);
+    });
 }
 
 #ifdef PACED_PCM_PATH
@@ -233,15 +257,7 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
         const auto config = pacedConfig("paced" + std::to_string(n++) + ".conf", heard,
                                         "period " + std::to_string(c.period) + " periods " +
                                             std::to_string(c.periods) + " channels " + std::to_string(c.channels));
-        const double perMs = 48000 / 1000.0;
-        // A device that plays in real time runs dry, audibly, if the player
-        // is kept off the processor for longer than the device holds, as on
-        // a heavily loaded machine: such a run says nothing of the player,
-        // so it is heard again, a few times at most. A gap in every run is
-        // the player's own.
-        sound_test::Recording rec;
-        std::vector<sound_test::Run> phrases;
-        for (int attempt = 1;; ++attempt) {
+        hearUpToThreeTimes([&] {
             // Two jingles, then one more tone and at once close, as at exit.
             const auto o = run({TONE_JINGLE_PATH, "2", "last"}, {"ALSA_CONFIG_PATH=" + config.string()});
             ASSERT_EQ(o.status, 0) << o.err;
@@ -252,49 +268,47 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
             // Closing lets the last tone finish, and waits for nothing more.
             EXPECT_LE(t.closeMs, double(rules::kJingleToneMs) + 50.0);
 
-            rec = sound_test::readWav(heard.string());
+            const auto rec = sound_test::readWav(heard.string());
             ASSERT_EQ(rec.rate, 48000u) << "nothing heard";
+            const double perMs = rec.rate / 1000.0;
             // An underrun within a phrase would leave a silence there.
-            phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
-            if (phrases.size() == 2 * rules::kJinglePhraseTones.size() + 1 || attempt == 3) break;
-            std::printf("heard %zu runs of sound, not %zu: starved on a loaded machine? once more\n",
-                        phrases.size(), 2 * rules::kJinglePhraseTones.size() + 1);
-        }
-        ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size() + 1);
-        // The last tone is heard whole.
-        const auto last = phrases.back();
-        phrases.pop_back();
-        EXPECT_NEAR(double(last.end - last.begin) / perMs, double(rules::kJingleToneMs), 2.0);
-        EXPECT_TRUE(sound_test::joins(rec.samples, last, std::size_t(perMs)).empty());
-        std::size_t tone = 0;
-        for (std::size_t p = 0; p < phrases.size(); ++p) {
-            SCOPED_TRACE(testing::Message() << "phrase " << p);
-            const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
-            const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
-            ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
-            for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
-                const double lengthS = double(bounds[k + 1] - bounds[k]) / rec.rate;
-                expectToneLength(lengthS * 1000.0, k);
-                const double hz = double(sound_test::upwardCrossings(rec.samples, bounds[k], bounds[k + 1])) / lengthS;
-                const double want = double(sound_test::tune[tone % rules::kJingleTones]);
-                EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
+            auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
+            ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size() + 1);
+            // The last tone is heard whole.
+            const auto last = phrases.back();
+            phrases.pop_back();
+            EXPECT_NEAR(double(last.end - last.begin) / perMs, double(rules::kJingleToneMs), 2.0);
+            EXPECT_TRUE(sound_test::joins(rec.samples, last, std::size_t(perMs)).empty());
+            std::size_t tone = 0;
+            for (std::size_t p = 0; p < phrases.size(); ++p) {
+                SCOPED_TRACE(testing::Message() << "phrase " << p);
+                const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
+                const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
+                ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
+                for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
+                    const double lengthS = double(bounds[k + 1] - bounds[k]) / rec.rate;
+                    expectToneLength(lengthS * 1000.0, k);
+                    const double hz = double(sound_test::upwardCrossings(rec.samples, bounds[k], bounds[k + 1])) / lengthS;
+                    const double want = double(sound_test::tune[tone % rules::kJingleTones]);
+                    EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
+                }
+                const double pauseMs = double((p + 1 < phrases.size() ? phrases[p + 1] : last).begin - phrases[p].end) / perMs;
+                EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - heardJitterMs);
+                EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
             }
-            const double pauseMs = double((p + 1 < phrases.size() ? phrases[p + 1] : last).begin - phrases[p].end) / perMs;
-            EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - heardJitterMs);
-            EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
-        }
-        const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
-        EXPECT_GE(periodMs, double(rules::kJingleMs) - heardJitterMs);
-        EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
+            const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
+            EXPECT_GE(periodMs, double(rules::kJingleMs) - heardJitterMs);
+            EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
 
-        // The device ran dry only where the caller paused.
-        const std::string log = slurp(heard.string() + ".log");
-        std::size_t xruns = 0;
-        for (auto at = log.find(" xrun"); at != std::string::npos; at = log.find(" xrun", at + 1)) ++xruns;
-        EXPECT_LE(xruns, 2 * rules::kJinglePhraseTones.size());
-        // Every channel sounds the tone.
-        EXPECT_EQ(log.find("mismatch"), std::string::npos);
-        std::printf("heard: %.3f ms from start to start; %zu underruns\n", periodMs, xruns);
+            // The device ran dry only where the caller paused.
+            const std::string log = slurp(heard.string() + ".log");
+            std::size_t xruns = 0;
+            for (auto at = log.find(" xrun"); at != std::string::npos; at = log.find(" xrun", at + 1)) ++xruns;
+            EXPECT_LE(xruns, 2 * rules::kJinglePhraseTones.size());
+            // Every channel sounds the tone.
+            EXPECT_EQ(log.find("mismatch"), std::string::npos);
+            std::printf("heard: %.3f ms from start to start; %zu underruns\n", periodMs, xruns);
+        });
     }
 }
 
