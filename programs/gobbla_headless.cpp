@@ -148,14 +148,7 @@ int main(int argc, char** argv) {
             return fail(why, 2);
 
     try {
-        try {
-            const int code = game::main();
-            ic::presentConsoleDevice();
-            host.frame("end");
-            host.endRun("exit", code);
-        } catch (const ic::host::RunEnded& ended) {
-            host.endRun(ended.reason, std::nullopt);
-        }
+        host.play(game::main);
         out.flush();
     } catch (const WriteFailed& w) {
         return fail(std::string("cannot write the records: ") + std::strerror(w.error), 1);

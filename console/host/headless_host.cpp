@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "console/console_device.h"
 #include "console/cp437.h"
 
 namespace ic::host {
@@ -119,6 +120,18 @@ void HeadlessHost::tone(unsigned long hz, unsigned long ms) {
     emit("beep t=" + std::to_string(clock_) + " f=" + std::to_string(hz) +
          " d=" + std::to_string(ms) + "\n");
     advance(ms);
+}
+
+void HeadlessHost::play(int (*entry)()) {
+    try {
+        const int code = entry();
+        // The entry point's last drawing, as a wait would show it.
+        presentConsoleDevice();
+        frame("end");
+        endRun("exit", code);
+    } catch (const RunEnded& ended) {
+        endRun(ended.reason, std::nullopt);
+    }
 }
 
 HeadlessHost& headless() {

@@ -54,6 +54,11 @@ public:
     void frame(std::string_view at);
     void endRun(std::string_view reason, std::optional<int> code);
 
+    // Runs the program's entry point to its end and closes the record
+    // stream: the last frame and the end record, with the entry point's
+    // result, or the reason the run was ended (no key left, past max-ms).
+    void play(int (*entry)());
+
     void present(const ConsoleModel& device) override;
     bool keyWaiting() override;
     int readKey(bool echoed) override;

@@ -47,14 +47,7 @@ inline support::Run playMeddling(const std::string& script, std::uint64_t maxMs,
         }
         meddle(rec.substr(from, rec.find(' ', from) - from), next);
     });
-    try {
-        const int code = game::main();
-        ic::presentConsoleDevice();
-        host.frame("end");
-        host.endRun("exit", code);
-    } catch (const ic::host::RunEnded& ended) {
-        host.endRun(ended.reason, std::nullopt);
-    }
+    host.play(game::main);
     support::parseRecords(run.out, run);
     return run;
 }
