@@ -10,4 +10,12 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 sh tools/build.sh "$@"
-ctest --preset "$preset" -j "$(nproc)"
+jobs=$(nproc)
+# The tests that play the game in tmux spend their time waiting on the real
+# clock (a jingle alone is 5.3 s), not on the processor: more of them run at
+# a time. Everything else, the sound tests among them, gets a core each.
+inTmux='^(terminal|install|wine)$'
+wide=$((jobs * 3))
+[ "$wide" -le 24 ] || wide=24
+ctest --preset "$preset" -j "$jobs" -LE "$inTmux"
+ctest --preset "$preset" -j "$wide" -L "$inTmux"
