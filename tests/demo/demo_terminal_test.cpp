@@ -41,10 +41,7 @@ bool titleShown(const PaneScreen& s) { return s.find("- Press Enter to start -")
 bool playShown(const PaneScreen& s) { return s.find("Score:").has_value() && s.find("Level:").has_value(); }
 bool readyShown(const PaneScreen& s) { return s.find("GET READY!").has_value(); }
 
-pid_t gamePid(const TmuxSession& tm) {
-    const auto pid = tm.waitForFile("pid");
-    return pid ? static_cast<pid_t>(std::stol(*pid)) : -1;
-}
+pid_t gamePid(const TmuxSession& tm) { return static_cast<pid_t>(tm.programPid()); }
 
 char processState(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -108,9 +108,7 @@ TEST_P(Endings, TheScoreLineStaysOnTheRestoredTerminal) {
     if (e.key) {
         tm.keys({e.key});
     } else {
-        const auto pid = tm.waitForFile("pid");
-        ASSERT_TRUE(pid.has_value());
-        ASSERT_EQ(kill(std::atoi(pid->c_str()), e.signal), 0);
+        ASSERT_TRUE(tm.signal(e.signal));
     }
     const auto status = tm.waitForFile("status");
     ASSERT_TRUE(status.has_value()) << tm.capture().dump();

@@ -95,9 +95,7 @@ TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
     if (e.key) {
         tm.keys({e.key});
     } else {
-        const auto pid = tm.waitForFile("pid");
-        ASSERT_TRUE(pid.has_value());
-        ASSERT_EQ(kill(std::atoi(pid->c_str()), e.signal), 0);
+        ASSERT_TRUE(tm.signal(e.signal));
     }
 
     const auto status = tm.waitForFile("status");
@@ -123,9 +121,7 @@ TEST(IgnoredSignals, StayIgnored) {
     TmuxSession tm(80, 40, "trap '' USR1 USR2 ALRM\n" + gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
-    const auto pid = tm.waitForFile("pid");
-    ASSERT_TRUE(pid.has_value());
-    for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM}) ASSERT_EQ(kill(std::atoi(pid->c_str()), sig), 0);
+    for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM}) ASSERT_TRUE(tm.signal(sig));
     tm.keys({"Enter"});
     EXPECT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("GET READY!").has_value(); }))
         << tm.capture().dump();

@@ -1,5 +1,6 @@
 #include "tmux_session.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -210,6 +211,16 @@ std::optional<std::string> TmuxSession::waitForFile(const std::string& name,
         if (std::chrono::steady_clock::now() > end) return std::nullopt;
         std::this_thread::sleep_for(kPollEvery);
     }
+}
+
+long TmuxSession::programPid() const {
+    const auto pid = waitForFile("pid");
+    return pid ? std::atol(pid->c_str()) : -1;
+}
+
+bool TmuxSession::signal(int sig) const {
+    const long pid = programPid();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), sig) == 0;
 }
 
 bool TmuxSession::waitForDisplay(const std::string& format, const std::string& want,

@@ -77,6 +77,11 @@ public:
     // Polls until the scratch file name exists; its content, or nothing.
     std::optional<std::string> waitForFile(
         const std::string& name, std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+    // The program's process id, once the script has written it ("pid");
+    // -1 when it never does.
+    long programPid() const;
+    // Sends the program signal sig; false when there was none to send it to.
+    bool signal(int sig) const;
     // Polls until display(format) gives want.
     bool waitForDisplay(const std::string& format, const std::string& want,
                         std::chrono::seconds timeout = std::chrono::seconds(30)) const;

@@ -4,6 +4,16 @@ namespace ic::host::demo {
 
 using Steady = std::chrono::steady_clock;
 
+void FrontHost::pause(unsigned long ms) {
+    inner_.pause(ms);
+    clock_.passed(ms);
+}
+
+void FrontHost::tone(unsigned long hz, unsigned long ms) {
+    inner_.tone(hz, ms);
+    clock_.passed(ms);
+}
+
 // ---- Recording ----------------------------------------------------------------
 
 bool RecordingHost::keyWaiting() {
@@ -40,16 +50,6 @@ int RecordingHost::readKey(bool echoed) {
     return first;
 }
 
-void RecordingHost::pause(unsigned long ms) {
-    inner_.pause(ms);
-    clock_.passed(ms);
-}
-
-void RecordingHost::tone(unsigned long hz, unsigned long ms) {
-    inner_.tone(hz, ms);
-    clock_.passed(ms);
-}
-
 // ---- Replay -------------------------------------------------------------------
 
 void ReplayHost::dropTyped() {
@@ -82,16 +82,6 @@ void ReplayHost::waitForGood() {
         inner_.pause(1000);  // the host keeps answering signals and resizes
         dropTyped();
     }
-}
-
-void ReplayHost::pause(unsigned long ms) {
-    inner_.pause(ms);
-    clock_.passed(ms);
-}
-
-void ReplayHost::tone(unsigned long hz, unsigned long ms) {
-    inner_.tone(hz, ms);
-    clock_.passed(ms);
 }
 
 }  // namespace ic::host::demo

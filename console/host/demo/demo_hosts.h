@@ -19,46 +19,52 @@
 
 namespace ic::host::demo {
 
-class RecordingHost final : public Host {
+// What both have in common: a host in front of another, through which
+// showing the device, pauses and tones pass, the game clock counting the
+// pauses and tones. Key waits are each front's own.
+class FrontHost : public Host {
+public:
+    explicit FrontHost(Host& inner) : inner_(inner) {}
+
+    void present(const ConsoleModel& device) override { inner_.present(device); }
+    void pause(unsigned long ms) override;
+    void tone(unsigned long hz, unsigned long ms) override;
+
+    std::uint64_t now() const { return clock_.now(); }
+
+protected:
+    Host& inner_;
+    GameClock clock_;
+};
+
+class RecordingHost final : public FrontHost {
 public:
     // The monotonic clock that times key waits; tests give their own.
     using Now = std::chrono::steady_clock::time_point (*)();
 
     RecordingHost(Host& inner, KeyScriptWriter& writer, Now now = &std::chrono::steady_clock::now)
-        : inner_(inner), writer_(writer), clockNow_(now) {}
+        : FrontHost(inner), writer_(writer), clockNow_(now) {}
 
-    void present(const ConsoleModel& device) override { inner_.present(device); }
     bool keyWaiting() override;
     int readKey(bool echoed) override;
-    void pause(unsigned long ms) override;
-    void tone(unsigned long hz, unsigned long ms) override;
-
-    std::uint64_t now() const { return clock_.now(); }
 
 private:
-    Host& inner_;
     KeyScriptWriter& writer_;
     Now clockNow_;
-    GameClock clock_;
     // The second byte of an extended key, taken with its prefix and written
     // on the prefix's line; the game reads it next.
     std::optional<unsigned char> held_;
 };
 
-class ReplayHost final : public Host {
+class ReplayHost final : public FrontHost {
 public:
     // atEnd is called once, when the game waits for a key and the script
     // has none left; the game then waits for good, as in the runner.
     ReplayHost(Host& inner, ScriptedKeys keys, std::function<void()> atEnd)
-        : inner_(inner), keys_(std::move(keys)), atEnd_(std::move(atEnd)) {}
+        : FrontHost(inner), keys_(std::move(keys)), atEnd_(std::move(atEnd)) {}
 
-    void present(const ConsoleModel& device) override { inner_.present(device); }
     bool keyWaiting() override;
     int readKey(bool echoed) override;
-    void pause(unsigned long ms) override;
-    void tone(unsigned long hz, unsigned long ms) override;
-
-    std::uint64_t now() const { return clock_.now(); }
 
 private:
     // The keyboard plays no part: what is typed is read and dropped, so
@@ -66,10 +72,8 @@ private:
     void dropTyped();
     [[noreturn]] void waitForGood();
 
-    Host& inner_;
     ScriptedKeys keys_;
     std::function<void()> atEnd_;
-    GameClock clock_;
 };
 
 }  // namespace ic::host::demo
