@@ -1,6 +1,7 @@
 #include "console/console_model.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ic {
 
@@ -10,7 +11,18 @@ ConsoleModel::ConsoleModel(int largestWidth, int largestHeight)
       cells_(static_cast<std::size_t>(80) * 300),
       window_{0, 0, 79, 24},
       largestW_(largestWidth),
-      largestH_(largestHeight) {}
+      largestH_(largestHeight),
+      rowChanged_(300, 0) {}
+
+std::uint64_t ConsoleModel::History::next() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void ConsoleModel::changedRows(int first, int last) {
+    ++changes_;
+    std::fill(rowChanged_.begin() + first, rowChanged_.begin() + last + 1, changes_);
+}
 
 bool ConsoleModel::setBufferSize(int w, int h) {
     if (w < 1 || h < 1 || w > kMaxBufferSide || h > kMaxBufferSide) return false;
@@ -26,6 +38,8 @@ bool ConsoleModel::setBufferSize(int w, int h) {
     cells_ = std::move(next);
     width_ = w;
     height_ = h;
+    rowChanged_.assign(static_cast<std::size_t>(h), 0);
+    changedRows(0, h - 1);
 
     // Keep the window's size; slide it back inside the smaller buffer.
     if (window_.right >= w) {
@@ -70,6 +84,7 @@ long ConsoleModel::fillAttribute(std::uint16_t attr, long count, int x, int y) {
     const std::size_t start = index(x, y);
     const std::size_t n = std::min(static_cast<std::size_t>(count), cells_.size() - start);
     for (std::size_t i = start; i < start + n; ++i) cells_[i].attr = attr;
+    changedRows(y, static_cast<int>((start + n - 1) / static_cast<std::size_t>(width_)));
     return static_cast<long>(n);
 }
 
@@ -78,12 +93,14 @@ long ConsoleModel::fillCharacter(unsigned char ch, long count, int x, int y) {
     const std::size_t start = index(x, y);
     const std::size_t n = std::min(static_cast<std::size_t>(count), cells_.size() - start);
     for (std::size_t i = start; i < start + n; ++i) cells_[i].ch = ch;
+    changedRows(y, static_cast<int>((start + n - 1) / static_cast<std::size_t>(width_)));
     return static_cast<long>(n);
 }
 
 void ConsoleModel::scrollUp() {
     std::copy(cells_.begin() + width_, cells_.end(), cells_.begin());
     std::fill(cells_.end() - width_, cells_.end(), Cell{' ', attr_});
+    changedRows(0, height_ - 1);
 }
 
 void ConsoleModel::newline() {
@@ -112,6 +129,7 @@ void ConsoleModel::write(unsigned char ch) {
             case '\t': {
                 // Blanks up to the next multiple of eight, never past the row.
                 const int stop = std::min((curX_ / 8 + 1) * 8, width_);
+                changedRows(curY_, curY_);
                 while (curX_ < stop) {
                     cells_[index(curX_, curY_)] = Cell{' ', attr_};
                     ++curX_;
@@ -129,6 +147,7 @@ void ConsoleModel::write(unsigned char ch) {
         }
     }
     cells_[index(curX_, curY_)] = Cell{ch, attr_};
+    changedRows(curY_, curY_);
     if (curX_ + 1 < width_)
         ++curX_;
     else if (mode_ & kWrapAtEol)

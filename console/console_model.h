@@ -111,12 +111,35 @@ public:
     // current attribute.
     void scrollUp();
 
+    // Change tracking, so that whoever shows the model copies only the rows
+    // whose cells changed since it last looked. Every change of cells
+    // counts one up; each row keeps the count of its last change.
+    // history() names the count's history: a model made, copied or
+    // assigned starts a new one, so counts from another history say nothing.
+    std::uint64_t changes() const { return changes_; }
+    std::uint64_t rowChangedAt(int y) const { return rowChanged_[static_cast<std::size_t>(y)]; }
+    std::uint64_t history() const { return history_.id; }
+
 private:
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);
     }
     void newline();
+    void changedRows(int first, int last);  // inclusive
+
+    // A number no other model had: new with every model made, copied or
+    // assigned.
+    struct History {
+        std::uint64_t id = next();
+        History() = default;
+        History(const History&) : id(next()) {}
+        History& operator=(const History&) {
+            id = next();
+            return *this;
+        }
+        static std::uint64_t next();
+    };
 
     int width_, height_;
     std::vector<Cell> cells_;
@@ -132,6 +155,9 @@ private:
     int pixelX_ = 0, pixelY_ = 0;
     int show_ = 1;
     int display_ = 0;
+    std::uint64_t changes_ = 0;
+    std::vector<std::uint64_t> rowChanged_;
+    History history_;
 };
 
 }  // namespace ic

@@ -58,6 +58,14 @@ struct TerminalHost::Impl {
     // What is wanted on it: every cell, the window centred among black.
     std::vector<tty::Cell> want;
     Rect placed{0, 0, -1, -1};     // where the window was composed last
+    // What `want` holds the window of: rows of that device changed after
+    // that count are copied again.
+    struct Composed {
+        const ConsoleModel* device = nullptr;
+        std::uint64_t history = 0, changes = 0;
+        Rect window;
+    } composed;
+    std::vector<std::uint8_t> rowsToCompare;  // per terminal row, for the writer
     bool noticeShown = false;      // the too-small notice stands
     std::string status;            // for the last row, outside the window
     bool lost = true;              // a resize or a continue: paint again
@@ -208,7 +216,8 @@ struct TerminalHost::Impl {
 
     // The frame: the console window centred, the rest of the terminal black.
     void paintFrame() {
-        const Rect& w = model().window();
+        const ConsoleModel& m = model();
+        const Rect& w = m.window();
         const int left = (cols - w.width()) / 2, top = (rows - w.height()) / 2;
         const Rect here{left, top, left + w.width() - 1, top + w.height() - 1};
         // Only the window's cells change from frame to frame; the black
@@ -220,13 +229,20 @@ struct TerminalHost::Impl {
             placed = here;
         }
         noticeShown = false;
+        // Of the window, only the rows the device changed since the last
+        // frame are copied, and only those are compared.
+        const bool whole = moved || &m != composed.device || m.history() != composed.history ||
+                           w != composed.window;
+        rowsToCompare.assign(static_cast<std::size_t>(rows), whole ? 1 : 0);
         for (int y = 0; y < w.height(); ++y) {
+            if (!whole && m.rowChangedAt(w.top + y) <= composed.changes) continue;
+            rowsToCompare[static_cast<std::size_t>(top + y)] = 1;
             tty::Cell* row = want.data() + at(top + y, left);
-            for (int x = 0; x < w.width(); ++x) {
-                const Cell& c = model().cell(w.left + x, w.top + y);
-                row[x] = tty::Cell{c.ch, static_cast<std::uint8_t>(c.attr & 0xFF)};
-            }
+            const Cell* from = &m.cell(w.left, w.top + y);
+            for (int x = 0; x < w.width(); ++x)
+                row[x] = tty::Cell{from[x].ch, static_cast<std::uint8_t>(from[x].attr & 0xFF)};
         }
+        composed = {&m, m.history(), m.changes(), w};
         if (top + w.height() < rows) {
             // The last row lies below the window: the status line, or black.
             tty::Cell* last = want.data() + at(rows - 1, 0);
@@ -237,13 +253,13 @@ struct TerminalHost::Impl {
         }
         // The model's desktop-window state (pixel position, show state, full
         // screen) means nothing in a terminal: it is left unshown.
-        const int cx = model().cursorX() - w.left, cy = model().cursorY() - w.top;
+        const int cx = m.cursorX() - w.left, cy = m.cursorY() - w.top;
         tty::Cursor cursor;
-        cursor.visible = model().cursorVisible() && cx >= 0 && cy >= 0 && cx < w.width() && cy < w.height();
+        cursor.visible = m.cursorVisible() && cx >= 0 && cy >= 0 && cx < w.width() && cy < w.height();
         cursor.row = top + cy;
         cursor.col = left + cx;
         // Where the window stayed, nothing outside it changed.
-        paint(cursor, moved ? Rect{0, 0, -1, -1} : here);
+        paint(cursor, moved ? Rect{0, 0, -1, -1} : here, rowsToCompare);
     }
 
     // In place of the frame while the terminal is smaller than the window.
@@ -268,14 +284,15 @@ struct TerminalHost::Impl {
                 want[at(first + i, left + x)] =
                     tty::Cell{static_cast<unsigned char>(text[static_cast<std::size_t>(x)]), kNoticeAttr};
         }
-        paint(tty::Cursor{}, Rect{0, 0, -1, -1});
+        composed.device = nullptr;
+        paint(tty::Cursor{}, Rect{0, 0, -1, -1}, {});
     }
 
     // One write per frame, none when nothing changed: the terminal never
     // shows half of one.
     // changed: where the cells may differ from the last frame (bottom < 0:
-    // anywhere).
-    void paint(const tty::Cursor& cursor, const Rect& changed) {
+    // anywhere), and of its rows those flagged in rowFlags (empty: all).
+    void paint(const tty::Cursor& cursor, const Rect& changed, std::span<const std::uint8_t> rowFlags) {
         if (!tty::signals::active()) return;
         if (model().title() != titleSource) {
             titleSource = model().title();
@@ -291,6 +308,7 @@ struct TerminalHost::Impl {
         f.left = changed.left;
         f.bottom = changed.bottom;
         f.right = changed.right;
+        f.changedRows = rowFlags;
         writer->write(f, bytes);
         if (model().bells() != bellsRung) {
             bellsRung = model().bells();

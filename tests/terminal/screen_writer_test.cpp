@@ -77,6 +77,7 @@ struct Step {
     std::string bytes;
     bool forgetFirst = false;  // forget() before this frame
     std::array<int, 4> region = {0, 0, -1, -1};  // top, left, bottom, right
+    std::string rows = "";  // the rows that may have changed, '1' a row; empty: all
 };
 
 struct WriterCase {
@@ -133,6 +134,9 @@ TEST_P(Writer, SendsExactlyTheseBytes) {
         f.left = s.region[1];
         f.bottom = s.region[2];
         f.right = s.region[3];
+        std::vector<std::uint8_t> rows;
+        for (const char flag : s.rows) rows.push_back(flag == '1' ? 1 : 0);
+        f.changedRows = rows;
         std::string out;
         w.write(f, out);
         EXPECT_EQ(visible(out), visible(s.bytes)) << "frame " << i;
@@ -266,6 +270,13 @@ const WriterCase kCases[] = {
      {{kScreen, {}, {}, "", kScreenBytes},
       {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[3;2Hx", false, {2, 0, 2, 9}},
       {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[1;8H2"}}},
+    // Or which rows can have changed: the others are not compared either.
+    // Flags for fewer rows than the frame has promise nothing.
+    {"only_the_promised_rows_are_compared",
+     fakeCaps,
+     {{kScreen, {}, {}, "", kScreenBytes},
+      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[3;2Hx", false, {0, 0, -1, -1}, "001"},
+      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[1;8H2", false, {0, 0, -1, -1}, "00"}}},
     {"the_last_cell_is_never_written_where_it_scrolls",
      lastCellScrolls,
      {{{"ab", "cd"}, {}, {}, "", "{0}{F0}{B0}{clr}{F7}ab\033[2;1Hc{hide}"},

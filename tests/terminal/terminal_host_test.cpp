@@ -161,6 +161,57 @@ TEST_F(HostOnPty, SendsAFrameWhenPresentedAndNothingWhenNothingChanged) {
     EXPECT_TRUE(sameSettings(before, after));
 }
 
+// The host copies only the device's rows changed since it last looked:
+// every way the picture can change must still reach the terminal.
+TEST_F(HostOnPty, EveryWayTheDeviceChangesReachesTheTerminal) {
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    print(model, 3, 2, "Hello");
+    host.present(model);
+    ASSERT_NE(pty.sync().find("Hello"), std::string::npos);
+
+    // Another row: only it.
+    print(model, 3, 10, "World");
+    host.present(model);
+    std::string got = pty.sync();
+    EXPECT_NE(got.find("World"), std::string::npos) << got;
+    EXPECT_EQ(got.find("Hello"), std::string::npos) << got;
+
+    // A scroll moves every row up: both words show again, a row higher.
+    model.scrollUp();
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Hello"), std::string::npos) << got;
+    EXPECT_NE(got.find("World"), std::string::npos) << got;
+
+    // The window moves down the buffer: no cell changed, the picture did.
+    ASSERT_TRUE(model.setWindow(Rect{0, 1, 79, 25}));
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Hello"), std::string::npos) << got;
+
+    // The device is given other contents whole (the window where it was,
+    // and fewer changes counted than the device had).
+    ConsoleModel other;
+    other.setCursorInfo(25, false);
+    ASSERT_TRUE(other.setWindow(Rect{0, 1, 79, 25}));
+    print(other, 3, 3, "Other");
+    model = other;
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Other"), std::string::npos) << got;
+
+    // Another device, then the first one again.
+    ConsoleModel second;
+    second.setCursorInfo(25, false);
+    print(second, 3, 2, "Again");
+    host.present(second);
+    EXPECT_NE(pty.sync().find("Again"), std::string::npos);
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Other"), std::string::npos) << got;
+}
+
 TEST_F(HostOnPty, KeysArriveAsAWindowsConsoleGivesThem) {
     TerminalHost host;
     ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");

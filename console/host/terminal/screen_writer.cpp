@@ -249,7 +249,9 @@ void ScreenWriter::write(const Frame& frame, std::string& out) {
     }
     const std::size_t width = static_cast<std::size_t>(cols_);
     const std::size_t span = right >= left ? static_cast<std::size_t>(right - left + 1) : 0;
+    const bool someRows = !fresh_ && frame.changedRows.size() >= static_cast<std::size_t>(rows_);
     for (int r = top; r <= bottom; ++r) {
+        if (someRows && frame.changedRows[static_cast<std::size_t>(r)] == 0) continue;
         const Cell* want = frame.cells.data() + static_cast<std::size_t>(r) * width;
         Cell* shown = shown_.data() + static_cast<std::size_t>(r) * width;
         if (!fresh_ && std::memcmp(want + left, shown + left, span * sizeof(Cell)) == 0) continue;

@@ -86,6 +86,10 @@ struct Frame {
     // and columns left to right: the caller's promise, which spares the
     // writer comparing the rest. bottom < 0: anywhere.
     int top = 0, left = 0, bottom = -1, right = -1;
+    // Of those rows, the ones that may differ: a flag per frame row,
+    // nonzero where it may. Empty (or shorter than the frame): every row
+    // of the region.
+    std::span<const std::uint8_t> changedRows;
 };
 
 class ScreenWriter {
