@@ -2,9 +2,9 @@
 # CPU time per tick of `gobbla` in steady play against the floor program
 # (bench/terminal_floor.cpp: one 150 ms poll and one write of as many bytes
 # per tick), both in one tmux server at 100 by 40, one after the other in
-# each round. A game with no key pressed: from the moment the jingle's
-# banner goes until "Game Over!". Prints the figures of each round and the
-# ratio of the totals; then the CPU of the waits, the system calls and the
+# each round. A game with no key pressed: 7.5 s (50 ticks) from the moment
+# the jingle's banner goes, before "Game Over!". Prints the figures of each
+# round and the ratio of the totals; then the CPU of the waits, the system calls and the
 # period of the ticks, and the peak memory. Reports only; it never fails
 # because of a figure.
 #
@@ -44,6 +44,12 @@ wait_for() {
   done
 }
 
+# Both programs are measured alike: over the same stretch of wall time,
+# each with its output piped out of tmux the same way, while this script
+# only sleeps. (Watching the pane every 10 ms during one of them and not the
+# other loads the machine for that one alone.)
+window_ms=7500  # steady play: the banner is gone and "Game Over!" is still ahead
+ticks=$((window_ms / 150))
 total_game=0 total_floor=0 total_ticks=0 total_bytes=0
 r=1
 while [ $r -le "$rounds" ]; do
@@ -55,23 +61,29 @@ while [ $r -le "$rounds" ]; do
   wait_for -v "GET READY!"
   : > "$dir/stream"
   t pipe-pane -O -t bench "cat >> '$dir/stream'"
-  c1=$(cpu_ns "$pid"); w1=$(now_ns)
-  wait_for "Game Over!"
-  c2=$(cpu_ns "$pid"); w2=$(now_ns)
+  c1=$(cpu_ns "$pid")
+  sleep "$((window_ms / 1000)).$((window_ms % 1000))"
+  c2=$(cpu_ns "$pid")
   t pipe-pane -t bench
+  if t capture-pane -p -t bench | grep -qF "Game Over!"; then
+    echo "terminal_cpu.sh: the game ended inside the measured stretch" >&2; exit 1
+  fi
   bytes=$(wc -c < "$dir/stream")
-  ticks=$(( ((w2 - w1) + 75000000) / 150000000 ))
   game=$((c2 - c1))
 
   per_tick=$((bytes / ticks))
   [ $per_tick -ge 3 ] || per_tick=3
   rm -f "$dir/floor.out"
   t respawn-pane -k -t bench "exec '$floor' $ticks $per_tick '$dir/floor.out'"
+  t pipe-pane -O -t bench "cat >> '$dir/floor.stream'"
+  sleep "$((window_ms / 1000)).$((window_ms % 1000))"
   i=0
   while [ ! -s "$dir/floor.out" ]; do
     i=$((i + 1)); [ $i -lt 6000 ] || { echo "terminal_cpu.sh: the floor program did not finish" >&2; exit 1; }
     sleep 0.01
   done
+  t pipe-pane -t bench 2>/dev/null || true  # the pane has ended with the program
+  rm -f "$dir/floor.stream"
   fl=$(cut -d' ' -f1 "$dir/floor.out")
   awk -v r="$r" -v g="$game" -v f="$fl" -v n="$ticks" -v b="$bytes" 'BEGIN {
     printf "round %d: %d ticks, %.1f bytes/tick; gobbla %.1f us/tick, floor %.1f us/tick, ratio %.2f\n",
