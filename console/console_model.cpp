@@ -147,7 +147,7 @@ void ConsoleModel::write(unsigned char ch) {
         }
     }
     cells_[index(curX_, curY_)] = Cell{ch, attr_};
-    changedRows(curY_, curY_);
+    rowChanged_[static_cast<std::size_t>(curY_)] = ++changes_;
     if (curX_ + 1 < width_)
         ++curX_;
     else if (mode_ & kWrapAtEol)
