@@ -4,8 +4,8 @@
 # per tick), both in one tmux server at 100 by 40, one after the other in
 # each round. A game with no key pressed: 7.5 s (50 ticks) from the moment
 # the jingle's banner goes, before "Game Over!". Prints the figures of each
-# round and the ratio of the totals; then the CPU of the waits, the system calls and the
-# period of the ticks, and the peak memory. Reports only; it never fails
+# round and the ratio of the totals; then the CPU of the waits, the system
+# calls and the period of the ticks, and the peak memory. Reports only; it never fails
 # because of a figure.
 #
 # Usage: bench/terminal_cpu.sh [BUILD_DIR [ROUNDS]]   (default: build 3)
@@ -50,6 +50,7 @@ wait_for() {
 # other loads the machine for that one alone.)
 window_ms=7500  # steady play: the banner is gone and "Game Over!" is still ahead
 ticks=$((window_ms / 150))
+window_s=$(printf '%d.%03d' $((window_ms / 1000)) $((window_ms % 1000)))
 total_game=0 total_floor=0 total_ticks=0 total_bytes=0
 r=1
 while [ $r -le "$rounds" ]; do
@@ -62,7 +63,7 @@ while [ $r -le "$rounds" ]; do
   : > "$dir/stream"
   t pipe-pane -O -t bench "cat >> '$dir/stream'"
   c1=$(cpu_ns "$pid")
-  sleep "$((window_ms / 1000)).$((window_ms % 1000))"
+  sleep "$window_s"
   c2=$(cpu_ns "$pid")
   t pipe-pane -t bench
   if t capture-pane -p -t bench | grep -qF "Game Over!"; then
@@ -76,7 +77,7 @@ while [ $r -le "$rounds" ]; do
   rm -f "$dir/floor.out"
   t respawn-pane -k -t bench "exec '$floor' $ticks $per_tick '$dir/floor.out'"
   t pipe-pane -O -t bench "cat >> '$dir/floor.stream'"
-  sleep "$((window_ms / 1000)).$((window_ms % 1000))"
+  sleep "$window_s"
   i=0
   while [ ! -s "$dir/floor.out" ]; do
     i=$((i + 1)); [ $i -lt 6000 ] || { echo "terminal_cpu.sh: the floor program did not finish" >&2; exit 1; }
