@@ -38,8 +38,7 @@ bool ConsoleModel::setBufferSize(int w, int h) {
     cells_ = std::move(next);
     width_ = w;
     height_ = h;
-    rowChanged_.assign(static_cast<std::size_t>(h), 0);
-    changedRows(0, h - 1);
+    rowChanged_.assign(static_cast<std::size_t>(h), ++changes_);
 
     // Keep the window's size; slide it back inside the smaller buffer.
     if (window_.right >= w) {

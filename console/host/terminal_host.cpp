@@ -284,7 +284,6 @@ struct TerminalHost::Impl {
                 want[at(first + i, left + x)] =
                     tty::Cell{static_cast<unsigned char>(text[static_cast<std::size_t>(x)]), kNoticeAttr};
         }
-        composed.device = nullptr;
         paint(tty::Cursor{}, Rect{0, 0, -1, -1}, {});
     }
 
