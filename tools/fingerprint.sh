@@ -40,8 +40,8 @@ run empty --keys "$scratch/empty.keys"
 run enter-only --keys "$scratch/enter.keys"
 run random-400 --keys "$scratch/random.keys"
 run game-over --keys "$scratch/game-over.keys"
-run kill-screen --keys "$scratch/kill.keys" --set levelcount=256
-run level-255 --keys "$scratch/enter.keys" --set levelcount=255 --frames end
+run kill-screen --keys "$scratch/kill.keys" --set levelcount=255
+run level-255 --keys "$scratch/enter.keys" --set levelcount=254 --max-ms 400000 --frames end
 run frames-none --keys docs/example.keys --frames none --set livescount=5 --set highscore=100
 run frames-end --keys "$scratch/random.keys" --frames end
 run max-ms --keys "$scratch/random.keys" --max-ms 20000
