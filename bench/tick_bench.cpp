@@ -7,19 +7,26 @@
 #include <streambuf>
 #include <string_view>
 
-#include "console/console_device.h"
-#include "console/cp437.h"
-#include "console/host/headless_host.h"
-#include "console/host/terminal/screen_writer.h"
+#include "device/console_device.h"
+#include "device/cp437.h"
+#include "host/headless/headless_host.h"
+#include "host/screen/screen_writer.h"
 #include "game/gobbla.h"
 
 namespace {
 
+// The host the benchmarks' game runs on.
+host::headless::HeadlessHost& benchHost() {
+    static host::headless::HeadlessHost instance;
+    device::attach(&instance);
+    return instance;
+}
+
 void setUpLevel() {
-    ic::consoleDevice() = ic::ConsoleModel();
-    auto& host = ic::host::headless();
+    device::consoleDevice() = device::ConsoleModel();
+    auto& host = benchHost();
     host.reset();
-    host.setFrames(ic::host::Frames::none);
+    host.setFrames(host::headless::Frames::none);
     host.setSink([](std::string_view) {});
     ic::platform::system("CLS");
     game::level();
@@ -69,9 +76,9 @@ BENCHMARK(BM_MazePicture);
 
 void BM_FrameRecord(benchmark::State& state) {
     setUpLevel();
-    auto& host = ic::host::headless();
-    host.setFrames(ic::host::Frames::all);
-    ic::presentConsoleDevice();
+    auto& host = benchHost();
+    host.setFrames(host::headless::Frames::all);
+    device::present();
     std::size_t bytes = 0;
     host.setSink([&](std::string_view s) { bytes += s.size(); });
     for (auto _ : state) host.frame("sleep:150");
@@ -85,24 +92,24 @@ BENCHMARK(BM_FrameRecord);
 void BM_TerminalTick(benchmark::State& state) {
     setUpLevel();
     std::array<std::string, 256> glyphs;
-    for (int b = 0; b < 256; ++b) ic::appendUtf8(glyphs[b], ic::cp437Shown(static_cast<unsigned char>(b)));
-    ic::host::tty::ScreenWriter writer(ic::host::tty::xtermCapabilities(), glyphs);
+    for (int b = 0; b < 256; ++b) device::appendUtf8(glyphs[b], device::cp437Shown(static_cast<unsigned char>(b)));
+    host::screen::ScreenWriter writer(host::screen::xtermCapabilities(), glyphs);
     constexpr int kRows = 40, kCols = 100;
-    std::vector<ic::host::tty::Cell> want(kRows * kCols, ic::host::tty::Cell{' ', 0});
-    std::vector<ic::host::tty::Cell> last = want;
+    std::vector<host::screen::Cell> want(kRows * kCols, host::screen::Cell{' ', 0});
+    std::vector<host::screen::Cell> last = want;
     std::string out;
     std::size_t bytes = 0, cellBytes = 0;
     auto show = [&] {
-        const ic::ConsoleModel& m = ic::consoleDevice();
-        const ic::Rect& w = m.window();
+        const device::ConsoleModel& m = device::consoleDevice();
+        const device::Rect& w = m.window();
         const int left = (kCols - w.width()) / 2, top = (kRows - w.height()) / 2;
         for (int y = 0; y < w.height(); ++y)
             for (int x = 0; x < w.width(); ++x) {
-                const ic::Cell& c = m.cell(w.left + x, w.top + y);
+                const device::Cell& c = m.cell(w.left + x, w.top + y);
                 want[static_cast<std::size_t>((top + y) * kCols + left + x)] =
-                    ic::host::tty::Cell{c.ch, static_cast<std::uint8_t>(c.attr & 0xFF)};
+                    host::screen::Cell{c.ch, static_cast<std::uint8_t>(c.attr & 0xFF)};
             }
-        ic::host::tty::Frame f;
+        host::screen::Frame f;
         f.rows = kRows;
         f.cols = kCols;
         f.cells = want;

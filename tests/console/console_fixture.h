@@ -7,31 +7,32 @@
 #include <string>
 #include <vector>
 
-#include "console/console_device.h"
-#include "console/host/headless_host.h"
+#include "device/console_device.h"
+#include "host/headless/headless_host.h"
 #include "console/ic.h"
 #include "console/platform.h"
 #include "tests/support/device_text.h"
+#include "tests/support/headless_host.h"
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override { fresh(ic::ConsoleModel()); }
+    void SetUp() override { fresh(device::ConsoleModel()); }
 
-    void fresh(const ic::ConsoleModel& m) {
-        ic::consoleDevice() = m;
+    void fresh(const device::ConsoleModel& m) {
+        device::consoleDevice() = m;
         if (ic::con->isWndBufMode()) ic::con->disableWndBufMode();
-        ic::consoleDevice() = m;
+        device::consoleDevice() = m;
         host().reset();
         // Construction leaves output processed, without wrap.
-        model().setOutputMode(ic::kProcessedOutput);
-        host().setFrames(ic::host::Frames::none);
+        model().setOutputMode(device::kProcessedOutput);
+        host().setFrames(host::headless::Frames::none);
         host().setMaxMs(std::nullopt);
         host().setSink([this](std::string_view s) { records += s; });
-        ic::resetRand();
+        device::resetRand();
     }
 
-    static ic::host::HeadlessHost& host() { return ic::host::headless(); }
-    static ic::ConsoleModel& model() { return ic::consoleDevice(); }
+    static host::headless::HeadlessHost& host() { return support::headlessHost(); }
+    static device::ConsoleModel& model() { return device::consoleDevice(); }
 
     // The characters of row y from column x, n cells, as code page 437 bytes.
     static std::string rowText(int x, int y, int n) { return support::cellsAt(x, y, n); }

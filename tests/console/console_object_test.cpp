@@ -5,8 +5,8 @@
 
 namespace {
 
-using ic::ConsoleModel;
-using ic::Rect;
+using device::ConsoleModel;
+using device::Rect;
 
 // What static initialisation left, captured before any test changes it.
 struct AfterConstruction {
@@ -22,7 +22,7 @@ AfterConstruction& afterConstruction() {
 class CaptureConstruction : public ::testing::Environment {
 public:
     void SetUp() override {
-        afterConstruction().model = ic::consoleDevice();
+        afterConstruction().model = device::consoleDevice();
         afterConstruction().bufMode = ic::con->isWndBufMode();
         afterConstruction().captured = true;
     }
@@ -40,8 +40,8 @@ TEST(Construction, LeavesA80By25WindowWithoutScrollBackBlankWhiteOnBlack) {
     EXPECT_EQ(m.bufferWidth(), 80);
     EXPECT_EQ(m.bufferHeight(), 25);
     EXPECT_EQ(m.window(), (Rect{0, 0, 79, 24}));
-    EXPECT_EQ(m.outputMode(), ic::kProcessedOutput);  // no wrap
-    for (const ic::Cell& c : m.cells()) {
+    EXPECT_EQ(m.outputMode(), device::kProcessedOutput);  // no wrap
+    for (const device::Cell& c : m.cells()) {
         ASSERT_EQ(c.ch, ' ');
         ASSERT_EQ(c.attr, 0x0F);
     }
@@ -164,11 +164,11 @@ TEST_F(ConsoleObject, SetWndBufSizeOnlyInBufferMode) {
 TEST_F(ConsoleObject, BufferModeSwitchesOutputModeAndSizesTheBuffer) {
     ic::con->enableWndBufMode();
     EXPECT_TRUE(ic::con->isWndBufMode());
-    EXPECT_EQ(model().outputMode(), ic::kProcessedOutput | ic::kWrapAtEol);
+    EXPECT_EQ(model().outputMode(), device::kProcessedOutput | device::kWrapAtEol);
 
     ic::con->disableWndBufMode();  // from buffer mode, with an 80 by 25 window
     EXPECT_FALSE(ic::con->isWndBufMode());
-    EXPECT_EQ(model().outputMode(), ic::kProcessedOutput);
+    EXPECT_EQ(model().outputMode(), device::kProcessedOutput);
     EXPECT_EQ(ic::con->getWndBufSizeX(), 81);
     EXPECT_EQ(ic::con->getWndBufSizeY(), 26);
 
@@ -202,7 +202,7 @@ TEST_F(ConsoleObject, TitleReadsBackUpToTheFirstNul) {
     ic::con->setTitle("Gobbla by Quarzfeld");
     EXPECT_EQ(ic::con->getTitle(), "Gobbla by Quarzfeld");
     EXPECT_EQ(records, "");  // the host sees the title when the device is next shown
-    ic::presentConsoleDevice();
+    device::present();
     EXPECT_EQ(records, "title Gobbla by Quarzfeld\n");
     ic::con->setTitle(std::string("ab\0cd", 5));
     EXPECT_EQ(ic::con->getTitle(), "ab");

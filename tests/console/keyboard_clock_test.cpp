@@ -6,8 +6,8 @@
 
 namespace {
 
-using ic::host::KeyEvent;
-using ic::host::RunEnded;
+using host::script::KeyEvent;
+using host::headless::RunEnded;
 
 using Keyboard = ConsoleTest;
 
@@ -57,7 +57,7 @@ TEST_F(Keyboard, GetcheEchoesAtTheCursor) {
 using Clock = ConsoleTest;
 
 TEST_F(Clock, PausesAndTonesMoveTheVirtualClockAndAreRecorded) {
-    host().setFrames(ic::host::Frames::all);
+    host().setFrames(host::headless::Frames::all);
     ic::con->setWndSize(2, 1);
     EXPECT_TRUE(ic::platform::Beep(523, 125));
     ic::platform::Sleep(50);
@@ -94,7 +94,7 @@ TEST_F(Clock, SaturatesInsteadOfWrappingRound) {
 }
 
 TEST(Rand, FifteenBitGeneratorFromAFreshStart) {
-    ic::resetRand();
+    device::resetRand();
     EXPECT_EQ(ic::platform::rand(), 41);
     EXPECT_EQ(ic::platform::rand(), 18467);
     EXPECT_EQ(ic::platform::rand(), 6334);
@@ -103,7 +103,7 @@ TEST(Rand, FifteenBitGeneratorFromAFreshStart) {
         ASSERT_GE(r, 0);
         ASSERT_LE(r, 32767);
     }
-    ic::resetRand();
+    device::resetRand();
     EXPECT_EQ(ic::platform::rand(), 41);
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using ic::Rect;
+using device::Rect;
 
 class Output : public ConsoleTest {
 protected:
@@ -113,7 +113,7 @@ TEST_F(Commands, ClsBlanksEveryCellInTheCurrentAttribute) {
     std::cout << 'x';
     ic::con->setColor(0x0F);
     EXPECT_EQ(ic::platform::system("CLS"), 0);
-    for (const ic::Cell& c : model().cells()) {
+    for (const device::Cell& c : model().cells()) {
         ASSERT_EQ(c.ch, ' ');
         ASSERT_EQ(c.attr, 0x0F);
     }
@@ -153,7 +153,7 @@ TEST_F(Commands, AnythingElseDoesNothingAndStartsNoShell) {
     };
     ic::shorties::gotoxy(1, 1);
     std::cout << "keep";
-    const ic::ConsoleModel before = model();
+    const device::ConsoleModel before = model();
     for (const std::string& c : commands) {
         SCOPED_TRACE(c);
         EXPECT_NE(ic::platform::system(c.c_str()), 0);

@@ -17,13 +17,14 @@ function(gobbla_fuzz_target name)
 endfunction()
 
 gobbla_fuzz_target(fuzz_key_decoder)
-target_link_libraries(fuzz_key_decoder PRIVATE gobbla_key_decoder)
+target_link_libraries(fuzz_key_decoder PRIVATE gobbla_keyboard)
 gobbla_fuzz_target(fuzz_key_script)
-target_link_libraries(fuzz_key_script PRIVATE gobbla_key_script)
-# The model alone: the rest of the console device would want a host.
-gobbla_fuzz_target(fuzz_console_output ${PROJECT_SOURCE_DIR}/console/console_model.cpp)
+target_link_libraries(fuzz_key_script PRIVATE gobbla_script)
+# The model alone.
+gobbla_fuzz_target(fuzz_console_output)
+target_link_libraries(fuzz_console_output PRIVATE gobbla_console_model)
 gobbla_fuzz_target(fuzz_console_commands)
-target_link_libraries(fuzz_console_commands PRIVATE gobbla_console gobbla_console_device gobbla_host_headless)
+target_link_libraries(fuzz_console_commands PRIVATE gobbla_console gobbla_device gobbla_host_headless)
 gobbla_fuzz_target(fuzz_headless_options)
 target_link_libraries(fuzz_headless_options PRIVATE gobbla_headless_options)
 

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "console/console_device.h"
-#include "console/host/headless_host.h"
+#include "device/console_device.h"
+#include "host/headless/headless_host.h"
 #include "console/platform.h"
+#include "tests/support/headless_host.h"
 
 namespace {
 
-using ic::ConsoleModel;
+using device::ConsoleModel;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -38,14 +39,14 @@ bool same(const ConsoleModel& a, const ConsoleModel& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    ic::host::HeadlessHost& host = ic::host::headless();
+    host::headless::HeadlessHost& host = support::headlessHost();
     host.reset();
-    host.setFrames(ic::host::Frames::none);
+    host.setFrames(host::headless::Frames::none);
     host.setSink([](std::string_view) {});
 
     // A console in one of the states the game leaves it in, with a mark to
     // show any change: the first byte picks the commands run before.
-    ConsoleModel& device = ic::consoleDevice();
+    ConsoleModel& device = device::consoleDevice();
     device = ConsoleModel();
     device.setCursorPosition(3, 2);
     device.write('#');

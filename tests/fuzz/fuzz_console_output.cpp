@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/console_model.h"
+#include "device/console_model.h"
 
 namespace {
 
-using ic::ConsoleModel;
+using device::ConsoleModel;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -20,7 +20,7 @@ void check(bool ok, const char* what) {
 }
 
 bool inside(const ConsoleModel& m) {
-    const ic::Rect& w = m.window();
+    const device::Rect& w = m.window();
     return m.cursorX() >= 0 && m.cursorX() < m.bufferWidth() && m.cursorY() >= 0 &&
            m.cursorY() < m.bufferHeight() && w.left >= 0 && w.top >= 0 &&
            w.right < m.bufferWidth() && w.bottom < m.bufferHeight() &&
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConsoleModel m;
     // Any size a console takes, the widest and tallest included, kept to a
     // number of cells a run can afford.
-    const int w = fdp.ConsumeBool() ? ic::kMaxBufferSide : fdp.ConsumeIntegralInRange(1, 300);
+    const int w = fdp.ConsumeBool() ? device::kMaxBufferSide : fdp.ConsumeIntegralInRange(1, 300);
     const int h = w > 300 ? fdp.ConsumeIntegralInRange(1, 3) : fdp.ConsumeIntegralInRange(1, 300);
     m.setWindow({0, 0, 0, 0});
     check(m.setBufferSize(w, h), "a buffer size in range was refused");
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const unsigned char ch = fdp.ConsumeIntegral<unsigned char>();
         const int x = m.cursorX(), y = m.cursorY();
-        const bool processed = (m.outputMode() & ic::kProcessedOutput) != 0;
+        const bool processed = (m.outputMode() & device::kProcessedOutput) != 0;
         const unsigned long bells = m.bells();
         m.write(ch);
         check(m.bells() - bells == (processed && ch == '\a' ? 1u : 0u), "only a processed BEL rings");
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!processed || !acts(ch)) {
             // Where the cursor stood, or one row up if the last cell of the
             // buffer wrapped and the buffer scrolled (gone, with one row).
-            const bool wrap = (m.outputMode() & ic::kWrapAtEol) != 0;
+            const bool wrap = (m.outputMode() & device::kWrapAtEol) != 0;
             const bool scrolled = wrap && x == w - 1 && y == h - 1;
             if (!scrolled || h > 1) {
-                const ic::Cell& c = m.cell(x, scrolled ? y - 1 : y);
+                const device::Cell& c = m.cell(x, scrolled ? y - 1 : y);
                 check(c.ch == ch && c.attr == m.attribute(), "the character is not where the cursor stood");
             }
         }

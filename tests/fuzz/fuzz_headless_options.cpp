@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/headless_options.h"
+#include "programs/headless/options.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void check(bool ok, const char* what) {
 
 struct Result {
     std::string error;
-    headless::Options options;
+    programs::headless::Options options;
     bool operator==(const Result& o) const {
         return error == o.error && options.keys == o.options.keys &&
                options.frames == o.options.frames && options.maxMs == o.options.maxMs &&
@@ -33,7 +33,7 @@ Result parse(const std::vector<std::string>& args) {
     std::vector<const char*> argv{"gobbla-headless"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     Result r;
-    r.error = headless::parseOptions(static_cast<int>(argv.size()), argv.data(), r.options);
+    r.error = programs::headless::parseOptions(static_cast<int>(argv.size()), argv.data(), r.options);
     return r;
 }
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (!r.options.help) {
         for (const auto& [variable, value] : r.options.settings)
-            check(value >= 0 && value <= headless::mostFor(variable), "a setting out of range");
+            check(value >= 0 && value <= programs::headless::mostFor(variable), "a setting out of range");
     }
 
     // The joined form, split: the same result, message included. Only an

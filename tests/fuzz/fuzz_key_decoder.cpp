@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/host/key_decoder.h"
+#include "host/keyboard/key_decoder.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using ic::host::DecodedKey;
-using ic::host::kEscapeDelayMs;
-using ic::host::KeyQueue;
+using host::keyboard::DecodedKey;
+using host::keyboard::kEscapeDelayMs;
+using host::keyboard::KeyQueue;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -47,14 +47,14 @@ Bytes decodeWhole(const Bytes& in) {
     std::size_t at = 0;
     while (at < in.size()) {
         const std::span<const unsigned char> rest = std::span<const unsigned char>(in).subspan(at);
-        const DecodedKey k = ic::host::decodeKey(rest, true);
+        const DecodedKey k = host::keyboard::decodeKey(rest, true);
         check(k.used >= 1 && k.used <= rest.size(), "a complete input must be taken, within its length");
         check(k.count >= 0 && k.count <= 2, "a key has at most two bytes");
         if (k.count == 2) check(consoleKey(k.bytes[0], k.bytes[1]), "a pair no console gives");
         if (k.count == 1) check(k.bytes[0] != 0, "a lone 0 starts a pair on a console");
         if (k.count == 0) check(rest[0] == 0x1B && k.used >= 2, "only a whole sequence may give nothing");
         // With more input possibly to come, a key decodes the same or waits.
-        const DecodedKey waiting = ic::host::decodeKey(rest, false);
+        const DecodedKey waiting = host::keyboard::decodeKey(rest, false);
         if (waiting.used != 0) {
             check(waiting.used == k.used && waiting.count == k.count &&
                       waiting.bytes[0] == k.bytes[0] && waiting.bytes[1] == k.bytes[1],

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host/key_script.h"
+#include "host/script/key_script.h"
 
 namespace {
 
-using ic::host::KeyEvent;
+using host::script::KeyEvent;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     std::vector<KeyEvent> events;
-    ic::host::KeyScriptReader reader(events);
+    host::script::KeyScriptReader reader(events);
     bool ok = true;
     for (std::size_t at = 0; ok && at < text.size(); at += piece) ok = reader.feed(text.substr(at, piece));
     if (ok) ok = reader.finish();

@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_device.h"
-#include "console/host/headless_host.h"
+#include "device/console_device.h"
+#include "host/headless/headless_host.h"
 #include "console/platform.h"
 #include "game/gobbla.h"
 #include "tests/support/cell.h"
 #include "tests/support/device_text.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/headless_host.h"
 
 namespace gametest {
 
@@ -38,7 +39,7 @@ inline void fillDots() {
     for (int i = 1; i < game::kDotKeys; ++i) game::punktefeld[i] = 1;
 }
 
-inline const ic::ConsoleModel& screen() { return ic::consoleDevice(); }
+inline const device::ConsoleModel& screen() { return device::consoleDevice(); }
 inline unsigned char chAt(int x, int y) { return screen().cell(x, y).ch; }
 inline int attrAt(int x, int y) { return screen().cell(x, y).attr; }
 
@@ -69,7 +70,7 @@ inline std::string& records() {
 // added, as the run stops here.
 inline support::Run recorded() {
     support::Run run;
-    run.out = records() + "end t=" + std::to_string(ic::host::headless().now()) + " reason=blocked\n";
+    run.out = records() + "end t=" + std::to_string(support::headlessHost().now()) + " reason=blocked\n";
     support::parseRecords(run.out, run);
     return run;
 }
@@ -78,9 +79,9 @@ class GameTest : public ::testing::Test {
 protected:
     // Key bytes waiting from the start, read in this order.
     static void keys(const std::vector<unsigned char>& bytes) {
-        std::vector<ic::host::KeyEvent> events;
+        std::vector<host::script::KeyEvent> events;
         for (unsigned char b : bytes) events.push_back({0, b});
-        ic::host::headless().setKeys(events);
+        support::headlessHost().setKeys(events);
     }
 
     void SetUp() override {
@@ -88,14 +89,14 @@ protected:
         // console.
         ASSERT_NE(ic::con, nullptr);
         resetGameState();
-        ic::consoleDevice() = ic::ConsoleModel();
-        auto& host = ic::host::headless();
+        device::consoleDevice() = device::ConsoleModel();
+        auto& host = support::headlessHost();
         host.reset();
-        host.setFrames(ic::host::Frames::none);
+        host.setFrames(host::headless::Frames::none);
         host.setMaxMs(std::nullopt);
         records().clear();
         host.setSink([](std::string_view text) { records().append(text); });
-        ic::resetRand();
+        device::resetRand();
     }
 };
 

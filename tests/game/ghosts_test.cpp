@@ -201,7 +201,7 @@ TEST_F(GhostsTest, Ghost4StaysInACornerUnlessBlockHeldOne) {
         EXPECT_EQ(game::yg4, 2);
     }
     // With block 1 a first draw of right or down passes and moves.
-    ic::resetRand();
+    device::resetRand();
     rng = RandMirror();
     struct Case { int from, to; Cell after; } const cases[] = {
         {21, 30, {3, 2}}, {31, 39, {2, 3}}, {0, 10, {2, 2}}, {11, 20, {2, 2}},

@@ -13,6 +13,7 @@
 #include "tests/game/screen_pictures.h"
 #include "tests/support/game_rules.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/headless_host.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(KillScreen, RowsAndOneKeyByte) {
         for (int x = 0; x < 30; ++x) EXPECT_EQ(attrAt(x, y), 0x08) << x << "," << y;
     // The first byte is read and echoed on the last row; the second waits.
     EXPECT_EQ(chAt(0, 30), 224);
-    EXPECT_EQ(ic::host::headless().keysLeft(), 1u);
+    EXPECT_EQ(support::headlessHost().keysLeft(), 1u);
     EXPECT_EQ(ic::platform::_getch(), 72);
 }
 

@@ -6,6 +6,7 @@
 #include "tests/game/game_fixture.h"
 #include "tests/game/screen_pictures.h"
 #include "tests/support/game_rules.h"
+#include "tests/support/headless_host.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(LevelSetupTest, NextLevelBringsEverythingBackAndKeepsScoreAndLives) {
     EXPECT_EQ(attrAt(24, 28), 0x0E);
 
     // The jingle held the game for its whole length.
-    EXPECT_EQ(ic::host::headless().now(), rules::kJingleMs);
+    EXPECT_EQ(support::headlessHost().now(), rules::kJingleMs);
 }
 
 TEST_F(LevelSetupTest, DotsEatenInTheLevelBeforeGivePointsAgain) {

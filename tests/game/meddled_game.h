@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/game/game_fixture.h"
+#include "programs/headless/play.h"
+#include "tests/support/headless_host.h"
 
 namespace gametest {
 
@@ -19,21 +21,21 @@ namespace gametest {
 // as the runner delivers them), recording every frame. meddle sees the
 // point of each frame as it is recorded (before its pause moves the clock,
 // that is between two ticks for "sleep:150") and may set the game state or
-// throw ic::host::RunEnded to stop; it is also told the byte the next key
+// throw host::headless::RunEnded to stop; it is also told the byte the next key
 // read takes (0 when none waits). The run ends as the runner's does.
 inline support::Run playMeddling(const std::string& script, std::uint64_t maxMs,
                                  const std::function<void(std::string_view at, unsigned char next)>& meddle) {
-    std::vector<ic::host::KeyEvent> keys;
+    std::vector<host::script::KeyEvent> keys;
     std::istringstream in(script);
     std::string error;
-    EXPECT_TRUE(ic::host::parseKeyScript(in, keys, error)) << error;
-    std::vector<ic::host::KeyEvent> delivered = keys;
+    EXPECT_TRUE(host::script::parseKeyScript(in, keys, error)) << error;
+    std::vector<host::script::KeyEvent> delivered = keys;
     std::stable_sort(delivered.begin(), delivered.end(),
                      [](const auto& a, const auto& b) { return a.time < b.time; });
     support::Run run;
-    auto& host = ic::host::headless();
-    ic::consoleDevice().setOutputMode(ic::kProcessedOutput);  // as construction leaves it
-    host.setFrames(ic::host::Frames::all);
+    auto& host = support::headlessHost();
+    device::consoleDevice().setOutputMode(device::kProcessedOutput);  // as construction leaves it
+    host.setFrames(host::headless::Frames::all);
     host.setKeys(keys);
     host.setMaxMs(maxMs);
     host.setSink([&](std::string_view rec) {
@@ -47,7 +49,7 @@ inline support::Run playMeddling(const std::string& script, std::uint64_t maxMs,
         }
         meddle(rec.substr(from, rec.find(' ', from) - from), next);
     });
-    host.play(game::main);
+    programs::headless::play(host, game::main);
     support::parseRecords(run.out, run);
     return run;
 }

@@ -7,6 +7,7 @@
 
 #include "tests/game/game_fixture.h"
 #include "tests/support/game_rules.h"
+#include "tests/support/headless_host.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(ScreensTest, TitleLinesColoursAndTheKeyEcho) {
         }
     // One key byte read and echoed at the start of the last row.
     EXPECT_EQ(chAt(0, 24), 'x');
-    EXPECT_EQ(ic::host::headless().keysLeft(), 1u);
+    EXPECT_EQ(support::headlessHost().keysLeft(), 1u);
 }
 
 TEST_F(ScreensTest, JingleHasSixPhrasesOfShortTones) {
@@ -114,7 +115,7 @@ TEST_F(ScreensTest, JingleHasSixPhrasesOfShortTones) {
         t += static_cast<std::uint64_t>(rules::kJinglePhrasePauseMs[p]);
     }
     EXPECT_EQ(t, rules::kJingleMs);
-    EXPECT_EQ(ic::host::headless().now(), rules::kJingleMs);
+    EXPECT_EQ(support::headlessHost().now(), rules::kJingleMs);
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ protected:
                     placed = true;
                 }
                 // Enough once the next level has had its first tick.
-                if (at == rules::kTickAt && game::levelcount == 2) throw ic::host::RunEnded{"seen"};
+                if (at == rules::kTickAt && game::levelcount == 2) throw host::headless::RunEnded{"seen"};
             });
     }
     bool placed = false;

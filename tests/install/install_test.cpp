@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "tests/support/game_rules.h"
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace gobbla_test {
 namespace {

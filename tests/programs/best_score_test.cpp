@@ -14,13 +14,13 @@
 #include <random>
 #include <sstream>
 
-#include "programs/best_score.h"
+#include "programs/gobbla/best_score.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace bs = gobbla::best_score;
+namespace bs = programs::gobbla::best_score;
 
 void w(const std::string& file, const std::string& contents) {
     std::ofstream(file, std::ios::binary) << contents;

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "programs/gobbla_options.h"
+#include "programs/gobbla/options.h"
 
 namespace {
 
-using gobbla::Options;
-using gobbla::parseOptions;
+using programs::gobbla::Options;
+using programs::gobbla::parseOptions;
 using Action = Options::Action;
 
 struct Case {
@@ -60,7 +60,7 @@ TEST(GobblaOptions, EachArgumentListDecidesOneThing) {
 }
 
 TEST(GobblaOptions, HelpSaysWhatAPlayerNeeds) {
-    const std::string help = gobbla::helpText();
+    const std::string help = programs::gobbla::helpText();
     for (const char* needed : {"Usage: gobbla", "maze", "arrow keys", "H, K, M, P", "Ctrl-C",
                                "50 columns by 25 rows", "30 by 31", "ALSA's default device",
                                "best-score", "--no-state", "GOBBLA_NO_STATE", "--help",
@@ -74,7 +74,7 @@ TEST(GobblaOptions, HelpSaysWhatAPlayerNeeds) {
 }
 
 TEST(GobblaOptions, VersionIsTheProjectsAndTheChangelogHasIt) {
-    EXPECT_EQ(gobbla::versionText(), std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
+    EXPECT_EQ(programs::gobbla::versionText(), std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
     std::ifstream in(GOBBLA_CHANGELOG);
     ASSERT_TRUE(in) << GOBBLA_CHANGELOG;
     std::stringstream text;

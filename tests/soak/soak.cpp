@@ -28,9 +28,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_device.h"
-#include "console/host/headless_host.h"
+#include "device/console_device.h"
+#include "host/headless/headless_host.h"
 #include "game/gobbla.h"
+#include "tests/support/headless_host.h"
 
 namespace {
 
@@ -74,9 +75,9 @@ std::uint64_t ticks = 0;
 
 // Random keys over the whole run: mostly the four steering pairs, some
 // capital letters that steer too, and any byte now and then.
-std::vector<ic::host::KeyEvent> randomKeys(std::uint64_t ms, std::uint32_t seed) {
+std::vector<host::script::KeyEvent> randomKeys(std::uint64_t ms, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    std::vector<ic::host::KeyEvent> keys{{0, 13}};
+    std::vector<host::script::KeyEvent> keys{{0, 13}};
     const unsigned char steering[] = {72, 80, 75, 77};
     for (std::uint64_t t = 5275; t < ms; t += 50 + rng() % 900) {
         const unsigned kind = rng() % 10;
@@ -99,8 +100,8 @@ int main(int argc, char** argv) {
     const std::uint32_t seed = argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1;
     const std::uint64_t clearEvery = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
 
-    auto& host = ic::host::headless();
-    host.setFrames(ic::host::Frames::all);  // a frame record at every pause: the hook
+    auto& host = support::headlessHost();
+    host.setFrames(host::headless::Frames::all);  // a frame record at every pause: the hook
     host.setKeys(randomKeys(ms, seed));
     host.setMaxMs(ms);
     game::livescount = kLives;
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     const char* reason = "exit";
     try {
         game::main();
-    } catch (const ic::host::RunEnded& ended) {
+    } catch (const host::headless::RunEnded& ended) {
         reason = ended.reason;
     }
     const long memoryAtEnd = residentBytes();

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "console/console_device.h"
+#include "device/console_device.h"
 
 namespace support {
 
 // The characters of row y from column x, n cells, as code page 437 bytes.
 inline std::string cellsAt(int x, int y, int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(ic::consoleDevice().cell(x + i, y).ch);
+    for (int i = 0; i < n; ++i) s += static_cast<char>(device::consoleDevice().cell(x + i, y).ch);
     return s;
 }
 

@@ -1,6 +1,6 @@
 #include "tests/support/headless_run.h"
 
-#include "console/cp437.h"
+#include "device/cp437.h"
 #include "tests/support/process.h"
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ std::u32string decodeUtf8(const std::string& s) {
 
 std::string encodeUtf8(const std::u32string& s) {
     std::string out;
-    for (char32_t cp : s) ic::appendUtf8(out, cp);
+    for (char32_t cp : s) device::appendUtf8(out, cp);
     return out;
 }
 

@@ -19,7 +19,7 @@
 
 #include "tests/game/clearing_route.h"
 #include "tests/support/headless_run.h"
-#include "tests/terminal/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 

@@ -1,0 +1,196 @@
+#include "host/script/key_script.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host::script {
+namespace {
+
+struct Name {
+    const char* name;
+    unsigned char bytes[2];
+    int count;
+};
+
+// Arrow keys arrive as a Windows console gives them: 224, then the code.
+const Name kNames[] = {
+    {"up", {224, 72}, 2},   {"down", {224, 80}, 2}, {"left", {224, 75}, 2},
+    {"right", {224, 77}, 2}, {"enter", {13, 0}, 1}, {"esc", {27, 0}, 1},
+    {"space", {32, 0}, 1},
+};
+
+// Above both limits (a time, a byte), so a saturated value is refused.
+constexpr std::uint64_t kSaturated = kMostKeyTime + 1;
+
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::uint64_t grown(std::uint64_t value, unsigned base, int digit) {
+    return std::min(kSaturated, value * base + static_cast<std::uint64_t>(digit));
+}
+
+}  // namespace
+
+std::string shownForMessage(std::string_view bytes, std::size_t most) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    const std::size_t n = std::min(bytes.size(), most);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    if (bytes.size() > most) out += "...";
+    return out;
+}
+
+std::string KeyScriptReader::shownWord() const {
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length_, kKept));
+    return shownForMessage(std::string_view(kept_, kept), kKept - 1);
+}
+
+void KeyScriptReader::fail(const std::string& why) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = why;
+}
+
+void KeyScriptReader::endWord() {
+    if (word_ == Word::none) return;
+    const Word word = word_;
+    word_ = Word::none;
+    const std::string where = "line " + std::to_string(line_) + ": ";
+
+    if (word == Word::time) {
+        if (!decimal_ || decimalValue_ > kMostKeyTime) {
+            return fail(where + "'" + shownWord() + "' is not a time: give whole milliseconds from 0 to " +
+                        std::to_string(kMostKeyTime));
+        }
+        haveTime_ = true;
+        time_ = decimalValue_;
+        timeShown_ = shownWord();
+        return;
+    }
+
+    ++keys_;
+    unsigned char bytes[2] = {0, 0};
+    int count = 0;
+    for (const Name& n : kNames) {
+        if (length_ == std::strlen(n.name) && std::memcmp(kept_, n.name, length_) == 0) {
+            std::memcpy(bytes, n.bytes, 2);
+            count = n.count;
+        }
+    }
+    if (count == 0) {
+        const bool isHex = length_ > 2 && kept_[0] == '0' && (kept_[1] == 'x' || kept_[1] == 'X');
+        const bool ok = isHex ? hex_ && hexValue_ <= 255 : decimal_ && decimalValue_ <= 255;
+        if (!ok) {
+            return fail(where + "'" + shownWord() +
+                        "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
+                        "up, down, left, right, enter, esc, space");
+        }
+        bytes[0] = static_cast<unsigned char>(isHex ? hexValue_ : decimalValue_);
+        count = 1;
+    }
+    if (events_.size() + static_cast<std::size_t>(count) > kMostKeyBytes) {
+        return fail(where + "more than " + std::to_string(kMostKeyBytes) +
+                    " key bytes, the most a script may give");
+    }
+    for (int i = 0; i < count; ++i) events_.push_back({time_, bytes[i]});
+}
+
+void KeyScriptReader::endLine() {
+    endWord();
+    if (failed_) return;
+    if (haveTime_ && keys_ == 0)
+        return fail("line " + std::to_string(line_) + ": no key after the time " + timeShown_);
+    ++line_;
+    inComment_ = false;
+    haveTime_ = false;
+    keys_ = 0;
+}
+
+void KeyScriptReader::byte(unsigned char c) {
+    if (c == '\n') return endLine();
+    if (inComment_) return;
+    if (c == '#') {
+        endWord();
+        inComment_ = true;
+        return;
+    }
+    if (isSpace(c)) return endWord();
+
+    if (word_ == Word::none) {
+        word_ = haveTime_ ? Word::key : Word::time;
+        length_ = 0;
+        decimal_ = hex_ = true;
+        decimalValue_ = hexValue_ = 0;
+    }
+    if (length_ < kKept) kept_[length_] = static_cast<char>(c);
+    ++length_;
+    if (c >= '0' && c <= '9')
+        decimalValue_ = grown(decimalValue_, 10, c - '0');
+    else
+        decimal_ = false;
+    // The first two bytes of a hex byte are "0x"; what it is, endWord asks.
+    if (length_ > 2) {
+        const int d = hexDigit(c);
+        if (d < 0)
+            hex_ = false;
+        else
+            hexValue_ = grown(hexValue_, 16, d);
+    }
+}
+
+bool KeyScriptReader::feed(std::string_view text) {
+    if (failed_) return false;
+    if (text.size() > kMostScriptBytes - fed_) {
+        fail("the key script is longer than " + std::to_string(kMostScriptBytes) +
+             " bytes (16 MiB), the most accepted");
+        return false;
+    }
+    fed_ += text.size();
+    for (char c : text) {
+        byte(static_cast<unsigned char>(c));
+        if (failed_) return false;
+    }
+    return true;
+}
+
+bool KeyScriptReader::finish() {
+    if (failed_) return false;
+    if (word_ != Word::none || haveTime_ || inComment_) endLine();
+    return !failed_;
+}
+
+bool parseKeyScript(std::istream& in, std::vector<KeyEvent>& events, std::string& error) {
+    KeyScriptReader reader(events);
+    char buffer[1 << 16];
+    bool ok = true;
+    while (ok && in) {
+        in.read(buffer, sizeof buffer);
+        ok = reader.feed(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+    }
+    if (ok && in.bad()) {
+        error = "the key script could not be read";
+        return false;
+    }
+    if (ok) ok = reader.finish();
+    if (!ok) error = reader.error();
+    return ok;
+}
+
+}  // namespace host::script

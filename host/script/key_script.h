@@ -1,0 +1,100 @@
+// Key scripts: one line per moment, "TIME TOKEN...", TIME in virtual
+// milliseconds, each TOKEN a byte (decimal or 0x hex) or a key name.
+//
+// The grammar, exactly: lines end at LF. '#' ends a line's content (a
+// comment). Words are separated by space, tab, CR, VT or FF. A line with no
+// word is skipped. Otherwise its first word is TIME: decimal digits only,
+// value 0 to kMostKeyTime. Then one or more TOKENs, each one of
+//   up down left right   two bytes: 224, then 72, 80, 75 or 77
+//   enter esc space      13, 27, 32
+//   decimal digits       a byte 0 to 255
+//   0x or 0X, then hex digits (either case)   a byte 0 to 255
+// Anything else is a bad line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::script {
+
+// One byte and the virtual time it arrives. Eight bytes: a script may hold
+// millions of them, and a time never needs more than 56 bits (see below).
+struct KeyEvent {
+    std::uint64_t time : 56 = 0;
+    std::uint64_t byte : 8 = 0;
+    bool operator==(const KeyEvent&) const = default;
+};
+static_assert(sizeof(KeyEvent) == 8);
+
+// The latest time a script may give: 10^15 ms, some 31,700 years. It reads
+// at a glance (a one and fifteen zeros), is exact in a double (below 2^53)
+// for any tool that reads the records, fits KeyEvent's 56 bits, and lies so
+// far below 2^64 that no run of pauses after it can wrap the clock.
+inline constexpr std::uint64_t kMostKeyTime = 1'000'000'000'000'000;
+
+// The largest script accepted: 16 MiB of text, and 2^22 key bytes (more
+// than one key every millisecond for an hour). Held as KeyEvents, that is at
+// most 32 MiB, whatever the script.
+inline constexpr std::uint64_t kMostScriptBytes = std::uint64_t{16} << 20;
+inline constexpr std::size_t kMostKeyBytes = std::size_t{1} << 22;
+
+// A script's text as it comes, in pieces of any size, parsed as it streams:
+// no line is kept whole. Events are appended in script order.
+class KeyScriptReader {
+public:
+    explicit KeyScriptReader(std::vector<KeyEvent>& events) : events_(events) {}
+
+    // The next piece of the script. False once a line is bad or the script
+    // is too large; error() then says why, and further pieces are ignored.
+    bool feed(std::string_view text);
+    // The end of the script (a last line without LF counts). False as feed.
+    bool finish();
+
+    // "line N: why" or why the script as a whole was refused.
+    const std::string& error() const { return error_; }
+
+private:
+    enum class Word { none, time, key };
+
+    void byte(unsigned char c);
+    void endWord();
+    void endLine();
+    void fail(const std::string& why);
+    std::string shownWord() const;  // the word as a message shows it
+
+    std::vector<KeyEvent>& events_;
+    std::string error_;
+    bool failed_ = false;
+    std::uint64_t fed_ = 0;
+    std::uint64_t line_ = 1;
+    bool inComment_ = false;
+    bool haveTime_ = false;
+    std::uint64_t time_ = 0;
+    std::uint64_t keys_ = 0;  // tokens on this line
+    std::string timeShown_;
+
+    // The word being read: its first bytes (for names and messages), its
+    // length, and its value read both ways, saturated.
+    Word word_ = Word::none;
+    static constexpr std::size_t kKept = 33;  // one more than a message shows
+    char kept_[kKept] = {};
+    std::uint64_t length_ = 0;
+    bool decimal_ = true;  // every byte a decimal digit
+    bool hex_ = true;      // every byte after the first two a hex digit
+    std::uint64_t decimalValue_ = 0, hexValue_ = 0;
+};
+
+// Reads a whole script into events in script order. On a bad line, a script
+// too large or a read error returns false and sets error.
+bool parseKeyScript(std::istream& in, std::vector<KeyEvent>& events, std::string& error);
+
+// Bytes for a message: printable ASCII as it is, a backslash doubled, any
+// other byte as \xNN; past most bytes, the rest is cut and "..." added. Keeps
+// a hostile script or argument from reaching the user's terminal raw.
+std::string shownForMessage(std::string_view bytes, std::size_t most = 32);
+
+}  // namespace host::script

@@ -1,0 +1,437 @@
+#include "host/terminal/terminal_host.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/keyboard/key_decoder.h"
+#include "host/screen/glyphs.h"
+#include "host/screen/screen_writer.h"
+#include "host/terminal/signals.h"
+#include "host/terminal/terminfo.h"
+#include "host/sound/tone_player.h"
+
+namespace host::terminal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::uint8_t kNoticeAttr = 0x07;
+
+// Nothing presented yet: an empty console, so that a wait before the first
+// present has a window to measure against.
+const device::ConsoleModel kNothingPresented{};
+
+}  // namespace
+
+struct TerminalHost::Impl {
+    int in = -1, out = -1;
+    terminal::TerminalEntry entry;
+    std::optional<screen::ScreenWriter> writer;
+    termios raw{};
+    bool utf8 = false;
+    bool started = false;
+
+    const device::ConsoleModel* device = &kNothingPresented;
+
+    // The terminal's size, read at start and after a resize or a continue.
+    int rows = 0, cols = 0;
+    // What is wanted on it: every cell, the window centred among black.
+    std::vector<screen::Cell> want;
+    device::Rect placed{0, 0, -1, -1};     // where the window was composed last
+    // What `want` holds the window of: rows of that device changed after
+    // that count are copied again.
+    struct Composed {
+        const device::ConsoleModel* device = nullptr;
+        std::uint64_t history = 0, changes = 0;
+        device::Rect window;
+    } composed;
+    std::vector<std::uint8_t> rowsToCompare;  // per terminal row, for the writer
+    bool noticeShown = false;      // the too-small notice stands
+    std::string status;            // for the last row, outside the window
+    bool lost = true;              // a resize or a continue: paint again
+    std::string titleSource;       // the device title the bytes are made of
+    std::string title;             // and those bytes
+    unsigned long bellsRung = 0;   // the device's bells already sounded
+    std::string bytes;             // one frame's output
+    // No wait has polled the terminal for a while (at start, after a
+    // tone): the next key check looks for itself.
+    bool unpolled = true;
+
+    keyboard::KeyQueue keys;
+    sound::TonePlayer tones;
+
+    void (*afterFinish)() = nullptr;
+    bool afterFinishDue = false;  // the terminal was taken over
+
+    // ---- Start and finish ----
+
+    std::string start(int inFd, int outFd) {
+        in = inFd;
+        out = outFd;
+        if (const std::string why = terminal::loadTerminfo(out, entry); !why.empty()) return why;
+        termios saved{};
+        if (::tcgetattr(in, &saved) != 0) return "cannot read the terminal's settings";
+
+        std::setlocale(LC_ALL, "");
+        utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+        writer.emplace(entry.screen, screen::glyphTable(utf8, entry.acs));
+
+        const screen::Capabilities& c = entry.screen;
+        std::string leave = entry.keypadOff + c.reset + entry.origPair + c.cursorOn;
+        if (entry.enterCa.empty()) leave += c.clear;  // no alternate screen: do not leave the game behind
+        leave += entry.exitCa + entry.popTitle;
+        if (!terminal::signals::prepareRestore(in, out, saved, leave))
+            return "the terminal's reset sequence is too long";
+
+        raw = saved;
+        // Bytes as they come, no echo; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals.
+        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                              ICRNL | IXON);
+        // Output as sent: a line feed moves down and nothing else.
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        raw.c_cflag |= CS8;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+
+        if (!terminal::signals::install()) return "cannot make a pipe";
+        started = true;
+        enter();
+        measure();
+        afterFinishDue = true;
+        return {};
+    }
+
+    // Takes the terminal over: raw keys, alternate screen, keypad mode, the
+    // line drawing set, and the user's title kept for the way out.
+    void enter() {
+        // Keys typed ahead are kept for the game; the way out drops the
+        // game's unread ones instead, so that they do not spill into the shell.
+        ::tcsetattr(in, TCSADRAIN, &raw);
+        const std::string s = entry.enterCa + entry.pushTitle + entry.keypadOn + entry.enableAcs;
+        terminal::signals::writeAll(out, s.data(), s.size());
+        terminal::signals::setActive();
+        writer->forget();
+        lost = true;
+    }
+
+    void finish() {
+        if (!started) return;
+        started = false;
+        terminal::signals::restoreTerminal();
+        terminal::signals::uninstall();
+        tones.close();
+        if (afterFinishDue) {
+            afterFinishDue = false;
+            if (afterFinish) afterFinish();
+        }
+    }
+
+    // ---- Signals, answered outside the handlers ----
+
+    // The flags alone: no system call unless one of them is set.
+    void service() {
+        if (const int sig = terminal::signals::terminating()) die(sig);
+        if (terminal::signals::takeSuspend()) suspend();
+        if (terminal::signals::takeContinue() && terminal::signals::active()) {
+            // Stopped by something other than Ctrl-Z: the shell may have set
+            // its own modes meanwhile.
+            ::tcsetattr(in, TCSADRAIN, &raw);
+            terminal::signals::writeAll(out, entry.keypadOn.data(), entry.keypadOn.size());
+            writer->forget();
+            lost = true;
+            measure();
+        }
+        if (terminal::signals::takeResize()) measure();
+    }
+
+    [[noreturn]] void die(int sig) {
+        finish();
+        terminal::signals::endBy(sig);
+    }
+
+    void suspend() {
+        if (!terminal::signals::active()) return;
+        terminal::signals::restoreTerminal();
+        terminal::signals::stopHere();
+        enter();
+        measure();
+    }
+
+    // The terminal went away: end as its hang-up signal would.
+    [[noreturn]] void hangUp() { die(SIGHUP); }
+
+    // ---- Size and painting ----
+
+    void measure() {
+        winsize ws{};
+        int r = entry.rows, c = entry.cols;
+        if (::ioctl(out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+            r = ws.ws_row;
+            c = ws.ws_col;
+        }
+        if (r != rows || c != cols) {
+            rows = r;
+            cols = c;
+            lost = true;  // the writer starts afresh at the new size
+        }
+    }
+
+    const device::ConsoleModel& model() const { return *device; }
+
+    bool fits() const {
+        const device::Rect& w = model().window();
+        return w.width() <= cols && w.height() <= rows;
+    }
+
+    std::size_t at(int row, int col) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) +
+               static_cast<std::size_t>(col);
+    }
+
+    void blank() {
+        want.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), screen::Cell{' ', 0x00});
+    }
+
+    // The frame: the console window centred, the rest of the terminal black.
+    void paintFrame() {
+        const device::ConsoleModel& m = model();
+        const device::Rect& w = m.window();
+        const int left = (cols - w.width()) / 2, top = (rows - w.height()) / 2;
+        const device::Rect here{left, top, left + w.width() - 1, top + w.height() - 1};
+        // Only the window's cells change from frame to frame; the black
+        // around it is laid again when the window moves or the notice goes.
+        const bool moved = noticeShown || here != placed ||
+                           want.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (moved) {
+            blank();
+            placed = here;
+        }
+        noticeShown = false;
+        // Of the window, only the rows the device changed since the last
+        // frame are copied, and only those are compared.
+        const bool whole = moved || &m != composed.device || m.history() != composed.history ||
+                           w != composed.window;
+        rowsToCompare.assign(static_cast<std::size_t>(rows), whole ? 1 : 0);
+        for (int y = 0; y < w.height(); ++y) {
+            if (!whole && m.rowChangedAt(w.top + y) <= composed.changes) continue;
+            rowsToCompare[static_cast<std::size_t>(top + y)] = 1;
+            screen::Cell* row = want.data() + at(top + y, left);
+            const device::Cell* from = &m.cell(w.left, w.top + y);
+            for (int x = 0; x < w.width(); ++x)
+                row[x] = screen::Cell{from[x].ch, static_cast<std::uint8_t>(from[x].attr & 0xFF)};
+        }
+        composed = {&m, m.history(), m.changes(), w};
+        if (top + w.height() < rows) {
+            // The last row lies below the window: the status line, or black.
+            screen::Cell* last = want.data() + at(rows - 1, 0);
+            std::fill(last, last + cols, screen::Cell{' ', 0x00});
+            const int n = std::min(static_cast<int>(status.size()), cols);
+            for (int x = 0; x < n; ++x)
+                last[x] = screen::Cell{static_cast<unsigned char>(status[static_cast<std::size_t>(x)]), kNoticeAttr};
+        }
+        // The model's desktop-window state (pixel position, show state, full
+        // screen) means nothing in a terminal: it is left unshown.
+        const int cx = m.cursorX() - w.left, cy = m.cursorY() - w.top;
+        screen::Cursor cursor;
+        cursor.visible = m.cursorVisible() && cx >= 0 && cy >= 0 && cx < w.width() && cy < w.height();
+        cursor.row = top + cy;
+        cursor.col = left + cx;
+        // Where the window stayed, nothing outside it changed.
+        paint(cursor, moved ? device::Rect{0, 0, -1, -1} : here, rowsToCompare);
+    }
+
+    // In place of the frame while the terminal is smaller than the window.
+    void paintNotice() {
+        const device::Rect& w = model().window();
+        const std::string lines[] = {
+            "Enlarge the terminal; Ctrl-C leaves",
+            "needs " + std::to_string(w.width()) + "x" + std::to_string(w.height()) + ", has " +
+                std::to_string(cols) + "x" + std::to_string(rows),
+        };
+        blank();
+        placed = device::Rect{0, 0, -1, -1};
+        noticeShown = true;
+        // With a single row, the sizes matter more than the plea.
+        const int shownLines = rows >= 2 ? 2 : 1;
+        const int first = (rows - shownLines) / 2;
+        for (int i = 0; i < shownLines; ++i) {
+            const std::string& text = lines[i + 2 - shownLines];
+            const int n = std::min(static_cast<int>(text.size()), cols);
+            const int left = (cols - n) / 2;
+            for (int x = 0; x < n; ++x)
+                want[at(first + i, left + x)] =
+                    screen::Cell{static_cast<unsigned char>(text[static_cast<std::size_t>(x)]), kNoticeAttr};
+        }
+        paint(screen::Cursor{}, device::Rect{0, 0, -1, -1}, {});
+    }
+
+    // One write per frame, none when nothing changed: the terminal never
+    // shows half of one.
+    // changed: where the cells may differ from the last frame (bottom < 0:
+    // anywhere), and of its rows those flagged in rowFlags (empty: all).
+    void paint(const screen::Cursor& cursor, const device::Rect& changed, std::span<const std::uint8_t> rowFlags) {
+        if (!terminal::signals::active()) return;
+        if (model().title() != titleSource) {
+            titleSource = model().title();
+            title = screen::titleBytes(titleSource, utf8);
+        }
+        screen::Frame f;
+        f.rows = rows;
+        f.cols = cols;
+        f.cells = want;
+        f.cursor = cursor;
+        f.title = title;
+        f.top = changed.top;
+        f.left = changed.left;
+        f.bottom = changed.bottom;
+        f.right = changed.right;
+        f.changedRows = rowFlags;
+        writer->write(f, bytes);
+        if (model().bells() != bellsRung) {
+            bellsRung = model().bells();
+            bytes += entry.bellSound;
+        }
+        lost = false;
+        if (bytes.empty()) return;
+        terminal::signals::writeAll(out, bytes.data(), bytes.size());
+        bytes.clear();
+    }
+
+    // ---- Keys and waiting ----
+
+    // One read, after poll has reported a byte (or the end of the terminal).
+    void readKeys() {
+        unsigned char buffer[256];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n > 0) {
+            keys.feed(std::span<const unsigned char>(buffer, static_cast<std::size_t>(n)), nowMs());
+            keys.settle(nowMs());
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            hangUp();
+        }
+    }
+
+    // Waits until the terminal is large enough for the window, and then
+    // until `until` has passed or, with forKey, a key byte is ready. One
+    // poll waits for all of it: a key byte, a signal, the time. The frame
+    // was painted when the device was presented; it is painted again only
+    // after a resize or a continue, and the notice while it stands.
+    void wait(std::optional<Clock::time_point> until, bool forKey) {
+        for (;;) {
+            service();
+            keys.settle(nowMs());
+            const bool ok = fits();
+            if (!ok) paintNotice();
+            else if (lost || noticeShown) paintFrame();
+            const Clock::time_point now = Clock::now();
+            if (ok) {
+                if (forKey && !keys.empty()) return;
+                if (!forKey && (!until || now >= *until)) return;
+            }
+            std::int64_t timeout = -1;
+            if (ok && until) {
+                // Rounded up: a pause never ends early.
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now);
+                timeout = std::max<std::int64_t>(0, left.count());
+            }
+            if (const auto d = keys.deadline()) {
+                const std::int64_t left = std::max<std::int64_t>(0, *d - nowMs());
+                timeout = timeout < 0 ? left : std::min(timeout, left);
+            }
+            pollfd fds[2] = {{in, POLLIN, 0}, {terminal::signals::wakeFd(), POLLIN, 0}};
+            const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1,
+                                 static_cast<int>(std::min<std::int64_t>(timeout, 1 << 30)));
+            unpolled = false;
+            if (n <= 0) continue;
+            if (fds[1].revents & POLLIN) terminal::signals::drainWake();
+            if (fds[0].revents & POLLIN) readKeys();
+            else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
+        }
+    }
+};
+
+TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {}
+
+TerminalHost::~TerminalHost() { finish(); }
+
+std::string TerminalHost::start(int in, int out) { return impl_->start(in, out); }
+
+void TerminalHost::finish() { impl_->finish(); }
+
+void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
+
+void TerminalHost::setStatusLine(std::string text) {
+    impl_->status = std::move(text);
+    impl_->placed = device::Rect{0, 0, -1, -1};  // the row lies outside the window: compose it all again
+    if (terminal::signals::active() && impl_->fits()) impl_->paintFrame();
+}
+
+void TerminalHost::present(const device::ConsoleModel& device) {
+    impl_->device = &device;
+    if (!terminal::signals::active()) return;
+    impl_->service();
+    // While the terminal is too small, the next wait shows the notice and
+    // holds the game; a frame that is replaced before anything waits (the
+    // console's first size, before the game sets its own) is never shown.
+    if (impl_->fits()) impl_->paintFrame();
+}
+
+bool TerminalHost::keyWaiting() {
+    // The bytes that came during the last wait were read by it, and a byte
+    // that comes in the moment between two waits is read by the next one;
+    // only after a long time without a wait (a tune) is the terminal asked.
+    Impl& h = *impl_;
+    h.service();
+    if (h.unpolled && h.started) {
+        h.unpolled = false;
+        pollfd p{h.in, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            if (p.revents & POLLIN) h.readKeys();
+            else h.hangUp();
+        }
+    }
+    h.keys.settle(nowMs());
+    return !h.keys.empty();
+}
+
+int TerminalHost::readKey(bool) {
+    impl_->wait(std::nullopt, true);
+    const int b = impl_->keys.front();
+    impl_->keys.pop();
+    return b;
+}
+
+void TerminalHost::pause(unsigned long ms) {
+    impl_->wait(Clock::now() + std::chrono::milliseconds(ms), false);
+}
+
+void TerminalHost::tone(unsigned long hz, unsigned long ms) {
+    impl_->wait(std::nullopt, false);  // only while the terminal is too small
+    impl_->tones.play(hz, ms);
+    impl_->unpolled = true;
+    impl_->service();
+}
+
+}  // namespace host::terminal

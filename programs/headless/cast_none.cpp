@@ -1,0 +1,12 @@
+#include "programs/headless/cast.h"
+
+namespace programs::headless::cast {
+
+std::string start(host::headless::HeadlessHost&, const std::string&) {
+    return "this build writes no casts: the Linux build's gobbla-headless does, the same on "
+           "every machine";
+}
+
+std::string finish() { return {}; }
+
+}  // namespace programs::headless::cast

@@ -1,0 +1,160 @@
+// gobbla-headless: plays the real game on the headless host, with keys from
+// a script and a virtual clock, and prints what happens as records.
+//
+//   gobbla-headless [--keys FILE] [--frames all|end|none] [--set NAME=VALUE]... [--max-ms N]
+//                   [--cast FILE]
+//
+// Exit status: 0 when the run was recorded to its end, 1 when a record could
+// not be written (the run stops at the first failed write), 2 when the
+// arguments or the key script were bad or the script could not be read, or
+// the cast could not be made.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/console_device.h"
+#include "host/headless/headless_host.h"
+#include "host/script/key_script.h"
+#include "game/gobbla.h"
+#include "programs/headless/cast.h"
+#include "programs/headless/options.h"
+#include "programs/headless/play.h"
+
+namespace {
+
+int fail(const std::string& message, int status, bool withUsage = false) {
+    std::cerr << "gobbla-headless: " << message << "\n";
+    if (withUsage) std::cerr << programs::headless::kUsage;
+    return status;
+}
+
+bool isOpen(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 || errno != EBADF;
+}
+
+// Thrown by the record writer at the first write that fails; the runner
+// stops there.
+struct WriteFailed {
+    int error;
+};
+
+// Records to standard output through one buffer, written with write(2) so
+// that every failure is seen: a full disk, a closed pipe (with SIGPIPE
+// ignored; otherwise the signal ends the run, as for any pipeline).
+class RecordWriter {
+public:
+    void put(std::string_view text) {
+        if (buffer_.size() + text.size() > kFlushAt) flush();
+        if (text.size() > kFlushAt)
+            writeAll(text);
+        else
+            buffer_.append(text);
+    }
+    void flush() {
+        writeAll(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+
+    static void writeAll(std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw WriteFailed{n < 0 ? errno : EIO};
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    std::string buffer_;
+};
+
+// Reads the whole script from fd through the streaming reader. Returns ""
+// or why the script is refused.
+std::string readScript(int fd, std::vector<host::script::KeyEvent>& keys) {
+    host::script::KeyScriptReader reader(keys);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string("cannot be read: ") + std::strerror(errno);
+        if (n == 0) break;
+        if (!reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return reader.error();
+    }
+    if (!reader.finish()) return reader.error();
+    return "";
+}
+
+int& variable(programs::headless::Variable v) {
+    switch (v) {
+    case programs::headless::Variable::levelcount: return game::levelcount;
+    case programs::headless::Variable::livescount: return game::livescount;
+    case programs::headless::Variable::highscore: break;
+    }
+    return game::highscore;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    programs::headless::Options options;
+    if (const std::string error = programs::headless::parseOptions(argc, argv, options); !error.empty())
+        return fail(error, 2, true);
+
+    // Checked before anything else opens a file, which would take the
+    // closed descriptor's number.
+    if (!isOpen(STDOUT_FILENO)) return fail("standard output is closed: nowhere to write the records", 1);
+    RecordWriter out;
+    if (options.help) {
+        try {
+            out.put(programs::headless::kUsage);
+            out.flush();
+        } catch (const WriteFailed& w) {
+            return fail(std::string("cannot write the usage: ") + std::strerror(w.error), 1);
+        }
+        return 0;
+    }
+
+    std::vector<host::script::KeyEvent> keys;
+    if (options.keys) {
+        const std::string name = "'" + host::script::shownForMessage(*options.keys) + "'";
+        const int fd = open(options.keys->c_str(), O_RDONLY);
+        if (fd < 0) return fail("cannot read the key script " + name + ": " + std::strerror(errno), 2);
+        const std::string error = readScript(fd, keys);
+        close(fd);
+        if (!error.empty()) return fail("the key script " + name + ", " + error, 2);
+    } else {
+        if (!isOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
+        const std::string error = readScript(STDIN_FILENO, keys);
+        if (!error.empty()) return fail("the key script on standard input, " + error, 2);
+    }
+
+    host::headless::HeadlessHost host;
+    host.setSink([&out](std::string_view text) { out.put(text); });
+    host.setKeys(std::move(keys));
+    host.setFrames(options.frames);
+    host.setMaxMs(options.maxMs);
+    for (const auto& [name, value] : options.settings) variable(name) = value;
+    if (options.cast)
+        if (const std::string why = programs::headless::cast::start(host, *options.cast); !why.empty())
+            return fail(why, 2);
+
+    try {
+        programs::headless::play(host, game::main);
+        out.flush();
+    } catch (const WriteFailed& w) {
+        return fail(std::string("cannot write the records: ") + std::strerror(w.error), 1);
+    }
+    if (options.cast)
+        if (const std::string why = programs::headless::cast::finish(); !why.empty()) return fail(why, 2);
+    return 0;
+}

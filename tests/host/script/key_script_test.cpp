@@ -1,0 +1,164 @@
+// Key scripts: what each line gives, and which lines are refused.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/script/key_script.h"
+
+namespace {
+
+using host::script::KeyEvent;
+
+std::vector<KeyEvent> parse(const std::string& text, std::string* error = nullptr) {
+    std::istringstream in(text);
+    std::vector<KeyEvent> events;
+    std::string why;
+    const bool ok = host::script::parseKeyScript(in, events, why);
+    if (error) *error = why;
+    if (!ok) events.push_back({999999, 0xEE});  // marks a refusal
+    return events;
+}
+
+TEST(KeyScript, GoodScripts) {
+    struct Case {
+        const char* script;
+        std::vector<KeyEvent> events;
+    };
+    const Case cases[] = {
+        {"0 enter\n", {{0, 13}}},
+        {"100 up down left right\n",
+         {{100, 224}, {100, 72}, {100, 224}, {100, 80}, {100, 224}, {100, 75}, {100, 224}, {100, 77}}},
+        {"5 esc space 0x4B 0X4d 72 0 255 0xff\n",
+         {{5, 27}, {5, 32}, {5, 75}, {5, 77}, {5, 72}, {5, 0}, {5, 255}, {5, 255}}},
+        {"# a comment\n\n   \n7 65 # trailing comment\n", {{7, 65}}},
+        {"900 66\n300 65\n", {{900, 66}, {300, 65}}},  // kept in script order
+        {"10\tenter\r\n", {{10, 13}}},
+        {"1000000000000000 1", {{1000000000000000ull, 1}}},  // the latest time; no final newline
+        {"7 65#x\n8 66 #\n", {{7, 65}, {8, 66}}},  // a comment may touch a key
+        {"\v\f7\v1\f\r", {{7, 1}}},
+        // Leading zeros, however many, are still the same number.
+        {"0000000000000000000000000000000000000007 0x0000000000000000000000000000000000000041 "
+         "000000000000000000000000000000000000000066\n",
+         {{7, 0x41}, {7, 66}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(parse(c.script), c.events);
+    }
+}
+
+TEST(KeyScript, BadLinesAreNamed) {
+    struct Case {
+        const char* script;
+        const char* error;  // start of the message
+    };
+    const Case cases[] = {
+        {"0 enter\nup 0\n", "line 2: 'up' is not a time"},
+        {"-5 enter\n", "line 1: '-5' is not a time"},
+        {"1.5 enter\n", "line 1: '1.5' is not a time"},
+        {"18446744073709551616 1\n", "line 1: '18446744073709551616' is not a time"},
+        // Past the latest time: refused, so the clock can never wrap.
+        {"1000000000000001 1\n", "line 1: '1000000000000001' is not a time"},
+        {"18446744073709551615 enter\n", "line 1: '18446744073709551615' is not a time"},
+        {"99999999999999999999999999999 enter\n", "line 1: '99999999999999999999999999999' is not"},
+        // Bytes that would act on a terminal are shown quoted.
+        {"0 \x1b[2J\x07\n", "line 1: '\\x1b[2J\\x07' is not a key"},
+        {"0 a\\b\n", "line 1: 'a\\\\b' is not a key"},
+        {"0 \xff\n", "line 1: '\\xff' is not a key"},
+        {"0 0x0000000000000000000000000000000000000100\n", "line 1: '0x000000000000000000000000000000...' is not a key"},
+        {"0 256\n", "line 1: '256' is not a key"},
+        {"0 -1\n", "line 1: '-1' is not a key"},
+        {"0 0x\n", "line 1: '0x' is not a key"},
+        {"0 0x100\n", "line 1: '0x100' is not a key"},
+        {"\n\n0 UP\n", "line 3: 'UP' is not a key"},
+        {"0 enter\n0 upp\n", "line 2: 'upp' is not a key"},
+        {"0 +1\n", "line 1: '+1' is not a key"},
+        {"12\n", "line 1: no key after the time 12"},
+        {"12 # only a comment\n", "line 1: no key after the time 12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string error;
+        const auto events = parse(c.script, &error);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().byte, 0xEE) << "accepted";
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+TEST(KeyScript, MessagesStayShortWhateverTheToken) {
+    // A megabyte of escape bytes gives a line of message, not a megabyte:
+    // the first 32 bytes, quoted, then "...".
+    std::string error;
+    const auto events = parse("0 " + std::string(1 << 20, '\x1b') + "\n", &error);
+    EXPECT_EQ(events.back().byte, 0xEE);
+    std::string shown;
+    for (int i = 0; i < 32; ++i) shown += "\\x1b";
+    EXPECT_EQ(error.rfind("line 1: '" + shown + "...' is not a key", 0), 0u) << error;
+    EXPECT_LT(error.size(), 300u);
+}
+
+TEST(KeyScript, LineNumbersCountEveryLine) {
+    std::string text(100000, '\n');
+    text += "0 bad\n";
+    std::string error;
+    parse(text, &error);
+    EXPECT_EQ(error.rfind("line 100001: ", 0), 0u) << error;
+}
+
+TEST(KeyScript, AnySplitIntoPiecesReadsTheSame) {
+    const std::string script =
+        "# steer\n0 enter\n5500   up 0x4B\t77 # turn\r\n\n7000 down 255\n9000 right";
+    std::vector<KeyEvent> whole;
+    host::script::KeyScriptReader once(whole);
+    ASSERT_TRUE(once.feed(script));
+    ASSERT_TRUE(once.finish());
+    ASSERT_EQ(whole.size(), 10u);
+    for (std::size_t a = 0; a <= script.size(); ++a) {
+        for (std::size_t b = a; b <= script.size(); b += 3) {
+            std::vector<KeyEvent> pieces;
+            host::script::KeyScriptReader r(pieces);
+            ASSERT_TRUE(r.feed(std::string_view(script).substr(0, a)));
+            ASSERT_TRUE(r.feed(std::string_view(script).substr(a, b - a)));
+            ASSERT_TRUE(r.feed(std::string_view(script).substr(b)));
+            ASSERT_TRUE(r.finish());
+            ASSERT_EQ(pieces, whole) << a << " " << b;
+        }
+    }
+}
+
+TEST(KeyScript, TheLargestScriptIsAcceptedAndOneByteMoreIsNot) {
+    std::string text = "0 1\n";
+    text.resize(host::script::kMostScriptBytes, ' ');
+    std::string error;
+    EXPECT_EQ(parse(text, &error), (std::vector<KeyEvent>{{0, 1}})) << error;
+    text += ' ';
+    parse(text, &error);
+    EXPECT_NE(error.find("longer than 16777216 bytes"), std::string::npos) << error;
+}
+
+TEST(KeyScript, TheMostKeyBytesAreAcceptedAndOneMoreIsNot) {
+    std::string text = "0";
+    for (std::size_t i = 0; i < host::script::kMostKeyBytes; ++i) text += " 1";
+    std::string error;
+    EXPECT_EQ(parse(text, &error).size(), host::script::kMostKeyBytes) << error;
+    text += "\n1 2\n";
+    parse(text, &error);
+    EXPECT_EQ(error, "line 2: more than 4194304 key bytes, the most a script may give");
+}
+
+TEST(KeyScript, EndlessInputStopsAtTheLimit) {
+    // As --keys /dev/zero: no line end ever comes. The reader holds no
+    // line, and stops once the limit is passed.
+    std::vector<KeyEvent> events;
+    host::script::KeyScriptReader r(events);
+    const std::string zeros(1 << 16, '\0');
+    std::uint64_t fed = 0;
+    while (r.feed(zeros)) fed += zeros.size();
+    EXPECT_EQ(fed, host::script::kMostScriptBytes);
+    EXPECT_TRUE(events.empty());
+    EXPECT_NE(r.error().find("16 MiB"), std::string::npos) << r.error();
+}
+
+}  // namespace

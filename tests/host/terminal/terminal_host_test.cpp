@@ -1,0 +1,271 @@
+// The terminal host on a pseudo-terminal of the test's own, with a console
+// model of the test's own: it takes the terminal it is given, sends a frame
+// when the device is presented and nothing when nothing changed, reads keys
+// as a Windows console gives them, repaints after a resize, and gives the
+// terminal back as it found it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "device/console_model.h"
+#include "host/terminal/terminal_host.h"
+
+namespace host::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pseudo-terminal of 100 by 40, its output collected as it comes, so
+// that the host never waits on a full buffer.
+class Pty {
+public:
+    Pty() {
+        winsize ws{};
+        ws.ws_row = 40;
+        ws.ws_col = 100;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
+        reader_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0) continue;
+                char b[4096];
+                const ssize_t n = ::read(master_, b, sizeof b);
+                if (n <= 0) break;
+                std::lock_guard<std::mutex> lock(m_);
+                out_.append(b, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~Pty() {
+        stop_ = true;
+        reader_.join();
+        ::close(slave_);
+        ::close(master_);
+    }
+    int slave() const { return slave_; }
+    void type(const std::string& keys) const {
+        [[maybe_unused]] const ssize_t n = ::write(master_, keys.data(), keys.size());
+    }
+    void resize(int cols, int rows) const {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ::ioctl(master_, TIOCSWINSZ, &ws);
+    }
+    // Everything sent so far; taken, so that the next call has only what
+    // comes after.
+    std::string take() {
+        std::lock_guard<std::mutex> lock(m_);
+        std::string s;
+        s.swap(out_);
+        return s;
+    }
+    // Waits until what has come holds text (generously: a slow machine
+    // only makes it slower); takes it all.
+    std::string takeOnce(const std::string& text) {
+        std::string got;
+        for (int i = 0; i < 500 && got.find(text) == std::string::npos; ++i) {
+            got += take();
+            if (got.find(text) == std::string::npos) std::this_thread::sleep_for(10ms);
+        }
+        return got;
+    }
+    // Everything the host wrote before this call: a marker written on the
+    // terminal's side comes out behind every byte written before it, so no
+    // byte still on its way through the terminal is missed.
+    std::string sync() {
+        static const std::string kMarker = "\x1f<sync>\x1f";
+        [[maybe_unused]] const ssize_t n = ::write(slave_, kMarker.data(), kMarker.size());
+        std::string got = takeOnce(kMarker);
+        const auto at = got.find(kMarker);
+        if (at == std::string::npos) return got;
+        {
+            // Whatever came after the marker is the next call's.
+            std::lock_guard<std::mutex> lock(m_);
+            out_.insert(0, got.substr(at + kMarker.size()));
+        }
+        got.erase(at);
+        return got;
+    }
+
+private:
+    int master_ = -1, slave_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::string out_;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+void print(device::ConsoleModel& m, int x, int y, const std::string& text) {
+    m.setCursorPosition(x, y);
+    for (const char ch : text) m.write(static_cast<unsigned char>(ch));
+}
+
+class HostOnPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TERM", "xterm-256color", 1);
+        ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+        model.setCursorInfo(25, false);
+    }
+    Pty pty;
+    termios before{};
+    device::ConsoleModel model;
+};
+
+TEST_F(HostOnPty, SendsAFrameWhenPresentedAndNothingWhenNothingChanged) {
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    print(model, 3, 2, "Hello");
+    host.present(model);
+    const std::string first = pty.sync();
+    EXPECT_NE(first.find("Hello"), std::string::npos);
+    EXPECT_NE(first.find("\033[?1049h"), std::string::npos);  // the alternate screen
+
+    // Presented again, the same: not one byte. Then one cell: only it.
+    host.present(model);
+    host.pause(30);
+    host.present(model);
+    host.pause(30);
+    EXPECT_EQ(pty.sync(), "");
+    print(model, 4, 2, "a");
+    host.present(model);
+    const std::string change = pty.sync();
+    EXPECT_NE(change.find("a"), std::string::npos);
+    EXPECT_EQ(change.find("Hello"), std::string::npos);
+    EXPECT_LT(change.size(), 20u) << change;
+
+    host.finish();
+    pty.takeOnce("\033[?1049l");
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+    EXPECT_TRUE(sameSettings(before, after));
+}
+
+// The host copies only the device's rows changed since it last looked:
+// every way the picture can change must still reach the terminal.
+TEST_F(HostOnPty, EveryWayTheDeviceChangesReachesTheTerminal) {
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    print(model, 3, 2, "Hello");
+    host.present(model);
+    ASSERT_NE(pty.sync().find("Hello"), std::string::npos);
+
+    // Another row: only it.
+    print(model, 3, 10, "World");
+    host.present(model);
+    std::string got = pty.sync();
+    EXPECT_NE(got.find("World"), std::string::npos) << got;
+    EXPECT_EQ(got.find("Hello"), std::string::npos) << got;
+
+    // A scroll moves every row up: both words show again, a row higher.
+    model.scrollUp();
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Hello"), std::string::npos) << got;
+    EXPECT_NE(got.find("World"), std::string::npos) << got;
+
+    // The window moves down the buffer: no cell changed, the picture did.
+    ASSERT_TRUE(model.setWindow(device::Rect{0, 1, 79, 25}));
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Hello"), std::string::npos) << got;
+
+    // The device is given other contents whole (the window where it was,
+    // and fewer changes counted than the device had).
+    device::ConsoleModel other;
+    other.setCursorInfo(25, false);
+    ASSERT_TRUE(other.setWindow(device::Rect{0, 1, 79, 25}));
+    print(other, 3, 3, "Other");
+    model = other;
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Other"), std::string::npos) << got;
+
+    // Another device, then the first one again.
+    device::ConsoleModel second;
+    second.setCursorInfo(25, false);
+    print(second, 3, 2, "Again");
+    host.present(second);
+    EXPECT_NE(pty.sync().find("Again"), std::string::npos);
+    host.present(model);
+    got = pty.sync();
+    EXPECT_NE(got.find("Other"), std::string::npos) << got;
+}
+
+TEST_F(HostOnPty, KeysArriveAsAWindowsConsoleGivesThem) {
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    host.present(model);
+    pty.type("\033[Aq\r");
+    EXPECT_EQ(host.readKey(false), 224);
+    EXPECT_EQ(host.readKey(false), 72);
+    EXPECT_EQ(host.readKey(false), 'q');
+    EXPECT_EQ(host.readKey(false), 13);
+    EXPECT_FALSE(host.keyWaiting());
+    // A byte that comes during a pause is read by it, and waits.
+    pty.type("x");
+    for (int i = 0; i < 500 && !host.keyWaiting(); ++i) host.pause(10);
+    ASSERT_TRUE(host.keyWaiting());
+    EXPECT_EQ(host.readKey(false), 'x');
+}
+
+TEST_F(HostOnPty, APauseNeverEndsEarly) {
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    host.present(model);
+    const auto t0 = std::chrono::steady_clock::now();
+    host.pause(120);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 120ms);
+}
+
+TEST_F(HostOnPty, AResizeRepaintsEverythingAtTheNewSize) {
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    print(model, 0, 0, "Corner");
+    host.present(model);
+    pty.sync();
+    // The window (80 by 25) centred in 90 by 30: its top left at column 5
+    // of row 2, five black cells into the row.
+    pty.resize(90, 30);
+    raise(SIGWINCH);
+    host.pause(10);
+    const std::string again = pty.sync();
+    EXPECT_NE(again.find("\033[H\033[2J"), std::string::npos);  // cleared, then whole
+    const std::size_t row = again.find("\033[3;1H     ");
+    ASSERT_NE(row, std::string::npos) << again;
+    EXPECT_EQ(again.find("Corner"), again.find("Corner", row)) << again;
+}
+
+TEST_F(HostOnPty, AnUnknownTerminalTypeIsRefusedUntouched) {
+    setenv("TERM", "no-such-terminal", 1);
+    TerminalHost host;
+    EXPECT_NE(host.start(pty.slave(), pty.slave()).find("no-such-terminal"), std::string::npos);
+    host.finish();
+    EXPECT_EQ(pty.sync(), "");
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+    EXPECT_TRUE(sameSettings(before, after));
+}
+
+}  // namespace
+}  // namespace host::terminal

@@ -1,0 +1,202 @@
+// What the terminal host reads from terminfo, for the terminal types it is
+// tried on: no padding mark left in any string, motions that screen::expand as
+// terminfo's own routine expands them, the console's colours in the
+// terminal's order, and the title where the family takes one.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/screen/parameters.h"
+#include "host/terminal/terminfo.h"
+
+// Last: it turns every capability's long name into a macro.
+#include <term.h>
+
+namespace host::terminal {
+namespace {
+
+const char* const kTerms[] = {"vt100", "vt102", "vt220", "xterm", "xterm-256color", "xterm-mono",
+                              "screen", "tmux-256color", "linux", "rxvt-unicode",
+                              // Cursor motion as characters (%+ %c) and with a condition (%?).
+                              "vt52", "act4", "P4"};
+
+// The terminal's entry read afresh, for the capabilities as terminfo has them.
+struct RawEntry {
+    explicit RawEntry(const char* term) {
+        int error = 0;
+        ok = setupterm(term, fd, &error) == 0;
+        mine = cur_term;
+    }
+    ~RawEntry() {
+        if (ok) del_curterm(mine);
+    }
+    std::string get(const char* name) const {
+        TERMINAL* const current = set_curterm(mine);
+        const char* s = tigetstr(name);
+        set_curterm(current);
+        return s == nullptr || s == reinterpret_cast<const char*>(-1) ? std::string() : std::string(s);
+    }
+    int fd = -1;
+    bool ok = false;
+    TERMINAL* mine = nullptr;
+};
+
+// A capability with parameters, as terminfo expands it, padding marks cut.
+std::string byTerminfo(const std::string& cap, int a, int b) {
+    std::string s = tiparm(cap.c_str(), a, b);  // needs no terminal
+    for (std::size_t at; (at = s.find("$<")) != std::string::npos;) s.erase(at, s.find('>', at) - at + 1);
+    return s;
+}
+
+class Terminals : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        setenv("TERM", GetParam(), 1);
+        null = open("/dev/null", O_WRONLY);
+        ASSERT_EQ(loadTerminfo(null, entry), "");
+    }
+    void TearDown() override { close(null); }
+    TerminalEntry entry;
+    int null = -1;
+};
+
+TEST_P(Terminals, NoStringCarriesPaddingMarks) {
+    const screen::Capabilities& c = entry.screen;
+    std::vector<const std::string*> all = {
+        &c.clear, &c.cup, &c.home, &c.cr, &c.hpa, &c.vpa, &c.cuf, &c.cub, &c.cud, &c.cuu,
+        &c.cuf1, &c.cub1, &c.cud1, &c.cuu1, &c.cursorOff, &c.cursorOn, &c.reset, &c.bold,
+        &c.titleBegin, &c.titleEnd, &entry.enterCa, &entry.exitCa, &entry.keypadOn,
+        &entry.keypadOff, &entry.enableAcs, &entry.acs.on, &entry.acs.off, &entry.bellSound,
+        &entry.origPair, &entry.pushTitle, &entry.popTitle};
+    for (int i = 0; i < 16; ++i) all.push_back(&c.fg[i]), all.push_back(&c.bg[i]);
+    for (const std::string* s : all) EXPECT_EQ(s->find("$<"), std::string::npos) << *s;
+}
+
+TEST_P(Terminals, MotionsExpandAsTerminfoExpandsThem) {
+    RawEntry raw(GetParam());
+    ASSERT_TRUE(raw.ok);
+    const screen::Capabilities& c = entry.screen;
+    const std::pair<const std::string*, const char*> caps[] = {
+        {&c.cup, "cup"}, {&c.hpa, "hpa"}, {&c.vpa, "vpa"}, {&c.cuf, "cuf"},
+        {&c.cub, "cub"}, {&c.cud, "cud"}, {&c.cuu, "cuu"}};
+    for (const auto& [mine, name] : caps) {
+        const std::string theirs = raw.get(name);
+        ASSERT_EQ(mine->empty(), theirs.empty()) << name;
+        if (theirs.empty()) continue;
+        for (const auto& [a, b] : {std::pair(0, 0), std::pair(4, 9), std::pair(39, 99), std::pair(59, 199)}) {
+            std::string got;
+            screen::expand(got, *mine, {a, b});
+            EXPECT_EQ(got, byTerminfo(theirs, a, b)) << name << " " << a << "," << b;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Terminals, ::testing::ValuesIn(kTerms), [](const auto& info) {
+    std::string n = info.param;
+    for (char& ch : n)
+        if (ch == '-') ch = '_';
+    return n;
+});
+
+class Entry : public ::testing::Test {
+protected:
+    TerminalEntry load(const char* term) {
+        setenv("TERM", term, 1);
+        const int null = open("/dev/null", O_WRONLY);
+        TerminalEntry e;
+        why = loadTerminfo(null, e);
+        close(null);
+        return e;
+    }
+    std::string why;
+};
+
+TEST_F(Entry, Vt100PaddingIsResolvedToNothingUnderFlowControl) {
+    RawEntry raw("vt100");
+    ASSERT_NE(raw.get("cup").find("$<5>"), std::string::npos);  // what is at stake
+    const TerminalEntry e = load("vt100");
+    EXPECT_EQ(e.screen.cup, "\033[%i%p1%d;%p2%dH");
+    EXPECT_EQ(e.screen.clear, "\033[H\033[J");
+    EXPECT_EQ(e.screen.reset, "\033[m\017");
+    EXPECT_EQ(e.screen.bold, "\033[1m");
+}
+
+TEST_F(Entry, ColoursInTheTerminalsOrder) {
+    // Console 12 is light red, 9 light blue; ANSI has red as 1 and blue as 4.
+    TerminalEntry e = load("xterm-256color");
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(e.screen.fg[12], "\033[91m");
+    EXPECT_EQ(e.screen.fg[9], "\033[94m");
+    EXPECT_EQ(e.screen.bg[1], "\033[44m");
+    EXPECT_FALSE(e.screen.boldForBright);
+    // Eight colours: bright ones as the dark ones, drawn bold.
+    e = load("linux");
+    EXPECT_EQ(e.screen.fg[12], "\033[31m");
+    EXPECT_EQ(e.screen.fg[4], "\033[31m");
+    EXPECT_TRUE(e.screen.boldForBright);
+    // None: no colour codes at all, bright as bold.
+    e = load("vt220");
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(e.screen.fg[i] + e.screen.bg[i], "") << i;
+    EXPECT_TRUE(e.screen.boldForBright);
+}
+
+TEST_F(Entry, TitlesForTheFamiliesThatTakeThem) {
+    TerminalEntry e = load("xterm-256color");
+    EXPECT_EQ(e.screen.titleBegin, "\033]0;");
+    EXPECT_EQ(e.screen.titleEnd, "\007");
+    EXPECT_EQ(e.pushTitle, "");  // its alternate screen keeps the title already
+    e = load("tmux-256color");
+    EXPECT_EQ(e.screen.titleBegin, "\033]0;");
+    EXPECT_EQ(e.pushTitle, "\033[22;0t");
+    EXPECT_EQ(e.popTitle, "\033[23;0t");
+    e = load("rxvt-unicode");  // its own status line sequence
+    EXPECT_EQ(e.screen.titleBegin, "\033]2;");
+    for (const char* t : {"vt100", "linux"}) {
+        e = load(t);
+        EXPECT_EQ(e.screen.titleBegin, "") << t;
+        EXPECT_EQ(e.pushTitle, "") << t;
+    }
+}
+
+// The writer's own xterm strings, for output with no terminal to ask, are
+// what terminfo says of xterm-256color (padding and all: it has none).
+TEST_F(Entry, TheWritersXtermIsXterm256color) {
+    const screen::Capabilities mine = screen::xtermCapabilities();
+    const TerminalEntry e = load("xterm-256color");
+    const screen::Capabilities& c = e.screen;
+    EXPECT_EQ(mine.clear, c.clear);
+    EXPECT_EQ(mine.cup, c.cup);
+    EXPECT_EQ(mine.home, c.home);
+    EXPECT_EQ(mine.cr, c.cr);
+    EXPECT_EQ(mine.hpa, c.hpa);
+    EXPECT_EQ(mine.vpa, c.vpa);
+    EXPECT_EQ(mine.cuf + mine.cub + mine.cud + mine.cuu, c.cuf + c.cub + c.cud + c.cuu);
+    EXPECT_EQ(mine.cuf1 + mine.cub1 + mine.cud1 + mine.cuu1, c.cuf1 + c.cub1 + c.cud1 + c.cuu1);
+    EXPECT_EQ(mine.cursorOff, c.cursorOff);
+    EXPECT_EQ(mine.cursorOn, c.cursorOn);
+    EXPECT_EQ(mine.reset, c.reset);
+    EXPECT_EQ(mine.bold, c.bold);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(mine.fg[i], c.fg[i]) << i;
+        EXPECT_EQ(mine.bg[i], c.bg[i]) << i;
+    }
+    EXPECT_EQ(mine.boldForBright, c.boldForBright);
+    EXPECT_EQ(mine.titleBegin, c.titleBegin);
+    EXPECT_EQ(mine.titleEnd, c.titleEnd);
+    EXPECT_EQ(mine.skipLastCell, c.skipLastCell);
+}
+
+TEST_F(Entry, RefusedTerminals) {
+    load("no-such-terminal");
+    EXPECT_NE(why.find("\"no-such-terminal\" is unknown"), std::string::npos) << why;
+    load("dumb");
+    EXPECT_EQ(why, "the terminal cannot place the cursor");
+}
+
+}  // namespace
+}  // namespace host::terminal

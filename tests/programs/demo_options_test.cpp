@@ -1,0 +1,76 @@
+// gobbla's --record and --replay: taken out of the arguments, the rest left
+// for the other options; a replay's script refused with the runner's words.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "programs/gobbla/demo.h"
+
+namespace {
+
+using programs::gobbla::DemoOptions;
+using programs::gobbla::takeDemoOptions;
+
+TEST(DemoOptions, TakesItsOwnAndLeavesTheRest) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> record, replay;
+        std::vector<std::string> rest;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, {}, {}, {}, ""},
+        {{"--record", "a.keys"}, "a.keys", {}, {}, ""},
+        {{"--replay", "b.keys"}, {}, "b.keys", {}, ""},
+        {{"--record=c.keys"}, "c.keys", {}, {}, ""},
+        {{"--no-state", "--replay=d.keys", "--help"}, {}, "d.keys", {"--no-state", "--help"}, ""},
+        {{"--record", "--help"}, "--help", {}, {}, ""},  // the next word is the file
+        {{"--record"}, {}, {}, {"--record"}, "--record needs a file name"},
+        {{"--replay="}, {}, {}, {"--replay="}, "--replay needs a file name"},
+        {{"--record", "a", "--replay", "b"}, "a", "b", {"--record", "a", "--replay", "b"},
+         "--record and --replay cannot be used together"},
+        {{"--recorder", "x"}, {}, {}, {"--recorder", "x"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        DemoOptions o;
+        EXPECT_EQ(takeDemoOptions(args, o), c.error);
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(o.record, c.record);
+        EXPECT_EQ(o.replay, c.replay);
+        EXPECT_EQ(args, c.rest);
+    }
+}
+
+TEST(DemoReplay, ABadScriptIsRefusedAsTheRunnerRefusesIt) {
+    char name[] = "/tmp/gobbla-replay-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        std::ofstream f(name);
+        f << "0 enter\n100 upp\n";
+    }
+    DemoOptions o;
+    o.replay = name;
+    programs::gobbla::Demo demo;
+    const std::string why = demo.readReplay(o);
+    EXPECT_EQ(why.rfind("the key script '" + std::string(name) + "', line 2: 'upp' is not a key", 0), 0u) << why;
+
+    {
+        std::ofstream f(name);
+        f << "# fine\n0 enter\n";
+    }
+    programs::gobbla::Demo good;
+    EXPECT_EQ(good.readReplay(o), "");
+    std::remove(name);
+
+    programs::gobbla::Demo missing;
+    EXPECT_EQ(missing.readReplay(o), std::string("cannot read the key script '") + name + "'");
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// Record and replay in a real terminal: `gobbla --record` in tmux with keys
+// sent by the test, the recording replayed by gobbla-headless (the runner
+// shows every screen the terminal showed, in order, up to the last one
+// before the game was ended, however it was ended) and by `gobbla --replay`
+// (which passes through that same last screen); a replay whose keys run out
+// waits and says so below the window; a replay keeps the player's time and
+// ignores the keyboard; a bad script is refused before the terminal is
+// touched, with the runner's own words.
+//
+// To read a screen that does not change under the reader, the game is
+// stopped (SIGSTOP) for each capture: a stopped game writes nothing, and its
+// pauses, timed from the monotonic clock, cannot end early meanwhile.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/script/key_script.h"
+#include "programs/gobbla/demo.h"
+#include "tests/support/headless_run.h"
+#include "tests/support/tmux_session.h"
+
+namespace gobbla_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kCols = 80, kRows = 40;
+
+std::string xterm() { return "TERM=xterm-256color LC_ALL=C.UTF-8"; }
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool titleShown(const PaneScreen& s) { return s.find("- Press Enter to start -").has_value(); }
+bool playShown(const PaneScreen& s) { return s.find("Score:").has_value() && s.find("Level:").has_value(); }
+bool readyShown(const PaneScreen& s) { return s.find("GET READY!").has_value(); }
+
+pid_t gamePid(const TmuxSession& tm) { return static_cast<pid_t>(tm.programPid()); }
+
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '?';
+}
+
+// Stops the game and waits until tmux has shown all it wrote.
+PaneScreen stopAndCapture(const TmuxSession& tm, pid_t pid) {
+    ::kill(pid, SIGSTOP);
+    for (int i = 0; i < 500 && processState(pid) != 'T'; ++i) sleepMs(2);
+    PaneScreen last = tm.capture();
+    for (int i = 0; i < 50; ++i) {
+        sleepMs(30);
+        PaneScreen again = tm.capture();
+        if (again.dump() == last.dump()) break;
+        last = again;
+    }
+    return last;
+}
+
+void resume(pid_t pid) { ::kill(pid, SIGCONT); }
+
+// Whether the pane shows frame f's window, centred as the host centres it:
+// every cell's character and background, and the text colour of every
+// cell that shows one.
+bool shows(const PaneScreen& s, const support::Frame& f) {
+    const int left = (s.cols() - f.width) / 2, top = (s.rows() - f.height) / 2;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const PaneCell& c = s.at(left + x, top + y);
+            if (c.ch != f.cells(x, y, 1)) return false;
+            const int attr = f.attr(x, y);
+            if (consoleBackColour(c) != (attr >> 4)) return false;
+            if (c.ch != " " && consoleTextColour(c) != (attr & 15)) return false;
+        }
+    return true;
+}
+
+// The first frame from index `from` on that the pane shows, or -1.
+int findFrame(const support::Run& run, const PaneScreen& s, std::size_t from = 0) {
+    for (std::size_t i = from; i < run.frames.size(); ++i)
+        if (shows(s, run.frames[i])) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<host::script::KeyEvent> parseScript(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    std::vector<host::script::KeyEvent> events;
+    if (!host::script::parseKeyScript(in, events, error)) events.clear();
+    return events;
+}
+
+// ---- A game recorded, replayed by the runner and in the terminal ------------
+
+struct Ending {
+    const char* name;
+    int signal;  // 0: Ctrl-C typed in the terminal
+    const char* status;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class RecordedGame : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
+    const Ending& ending = GetParam();
+    const Steady::time_point launched = Steady::now();
+    TmuxSession tm(kCols, kRows, gameScript(xterm(), "--record game.keys 2> err"));
+    const pid_t pid = gamePid(tm);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
+
+    // The title waits for the player; an arrow during the jingle; then
+    // steering in play at moments of the test's choosing.
+    sleepMs(700);
+    tm.keys({"Enter"});
+    ASSERT_TRUE(tm.waitFor(readyShown)) << tm.capture().dump();
+    tm.keys({"Left"});
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return playShown(s) && !readyShown(s); }))
+        << tm.capture().dump();
+    std::vector<PaneScreen> seen;
+    const std::vector<std::pair<int, const char*>> steps = {
+        {400, "Up"}, {900, "Right"}, {0, nullptr}, {1300, "Down"}, {500, "Left"},
+        {0, nullptr}, {700, "Up"}, {350, "Right"}, {900, nullptr}};
+    for (const auto& [ms, key] : steps) {
+        sleepMs(ms);
+        if (key) {
+            tm.keys({key});
+        } else {
+            seen.push_back(stopAndCapture(tm, pid));
+            resume(pid);
+        }
+    }
+    // The last screen, and the game ended while it stands.
+    seen.push_back(stopAndCapture(tm, pid));
+    if (ending.signal == 0)
+        tm.keys({"C-c"});
+    else
+        ::kill(pid, ending.signal);
+    resume(pid);
+    const auto status = tm.waitForFile("status");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, ending.status);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - launched);
+    EXPECT_EQ(tm.dir().read("err"), "");
+
+    // The recording: a comment naming the program, then whole lines only.
+    const std::string script = tm.dir().read("game.keys").value_or("");
+    ASSERT_FALSE(script.empty());
+    EXPECT_EQ(script.rfind("# gobbla ", 0), 0u) << script;
+    EXPECT_EQ(script.back(), '\n') << script;
+    std::string error;
+    const std::vector<host::script::KeyEvent> events = parseScript(script, error);
+    ASSERT_EQ(error, "") << script;
+    EXPECT_NE(script.find(" enter\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(" left\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(" right\n"), std::string::npos) << script;
+    // Enter, then seven arrows of two bytes each: every byte read is kept.
+    EXPECT_EQ(events.size(), 15u) << script;
+    ASSERT_FALSE(events.empty());
+    const std::uint64_t lastKey = events.back().time;
+
+    // The runner, from the script alone: the game clock never runs ahead of
+    // real time, so the run up to the time the test took holds every screen.
+    const support::Run run =
+        support::runHeadless(script, {"--max-ms", std::to_string(elapsed.count() + 2000)});
+    ASSERT_TRUE(run.parsed);
+    std::size_t from = 0;
+    std::uint64_t lastT = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const int at = findFrame(run, seen[i], from);
+        ASSERT_GE(at, 0) << "screen " << i << " never shown by the runner:\n" << seen[i].dump() << script;
+        from = static_cast<std::size_t>(at);
+        lastT = run.frames[from].t;
+    }
+    EXPECT_GE(lastT, lastKey);
+    // Score and lives are on the screens compared; the last one was in play.
+    EXPECT_TRUE(playShown(seen.back())) << seen.back().dump();
+
+    if (ending.signal != 0) return;
+
+    // The same script through --replay: it passes through the last screen.
+    // Stopped and let go in short steps near that moment, the game shows
+    // each tick's screen in turn, and each must be one the runner showed.
+    ScratchDir copy;
+    copy.write("game.keys", script);
+    const Steady::time_point started = Steady::now();
+    TmuxSession rp(kCols, kRows, gameScript(xterm(), "--replay '" + copy.file("game.keys") + "' 2> err"));
+    const pid_t replayPid = gamePid(rp);
+    ASSERT_GT(replayPid, 0);
+    const auto target = started + std::chrono::milliseconds(lastT) - 1500ms;
+    while (Steady::now() < target) sleepMs(50);
+    bool reached = false;
+    std::size_t at = 0;
+    for (int step = 0; step < 2000 && !reached; ++step) {
+        const PaneScreen s = stopAndCapture(rp, replayPid);
+        const int i = findFrame(run, s, at);
+        ASSERT_GE(i, 0) << "a screen the runner never showed (after frame " << at << "):\n" << s.dump();
+        at = static_cast<std::size_t>(i);
+        ASSERT_LE(run.frames[at].t, lastT) << "went past the last screen:\n" << s.dump();
+        reached = shows(s, run.frames[from]) && run.frames[at].t == lastT;
+        resume(replayPid);
+        sleepMs(40);
+    }
+    EXPECT_TRUE(reached);
+    rp.keys({"C-c"});
+    EXPECT_EQ(rp.waitForFile("status"), "130\n");
+    EXPECT_EQ(rp.dir().read("err"), "");
+}
+
+const Ending kEndings[] = {
+    {"ctrl_c", 0, "130\n"},
+    {"sigterm", SIGTERM, "143\n"},
+    {"sighup", SIGHUP, "129\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, RecordedGame, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A replay whose keys run out --------------------------------------------
+
+struct Room {
+    const char* name;
+    int cols, rows;
+    bool message;  // a row below the 50 by 25 title window
+};
+
+void PrintTo(const Room& r, std::ostream* os) { *os << r.cols << "x" << r.rows; }
+
+class ReplayEnd : public ::testing::TestWithParam<Room> {};
+
+TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindow) {
+    const Room& room = GetParam();
+    ScratchDir d;
+    d.write("none.keys", "# no keys: the title waits\n");
+    TmuxSession tm(room.cols, room.rows,
+                   gameScript(xterm(), "--replay '" + d.file("none.keys") + "' 2> err"));
+    const std::string message = programs::gobbla::kEndOfRecording;
+    if (room.message) {
+        ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) {
+            return titleShown(s) && s.text(0, room.rows - 1, static_cast<int>(message.size())) == message;
+        })) << tm.capture().dump();
+        EXPECT_EQ(consoleTextColour(tm.capture().at(0, room.rows - 1)), 7);
+    } else {
+        ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
+    }
+    // The keyboard plays no part.
+    tm.keys({"Enter"});
+    tm.keys({"Space"});
+    sleepMs(1500);
+    const PaneScreen s = tm.capture();
+    EXPECT_TRUE(titleShown(s)) << s.dump();
+    EXPECT_FALSE(s.find("End of the recording").has_value() && !room.message) << s.dump();
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), "130\n");
+    EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
+    EXPECT_EQ(tm.dir().read("err"), "");
+    // A replay's score was earned when it was recorded: no best score kept.
+    EXPECT_EQ(tm.dir().read("state/gobbla/best-score"), std::nullopt);
+}
+
+const Room kRooms[] = {
+    {"roomy", 80, 40, true},
+    {"one_row_below", 50, 26, true},
+    {"exact_fit", 50, 25, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rooms, ReplayEnd, ::testing::ValuesIn(kRooms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A replay keeps the player's time: the title waits as long as it did.
+TEST(Replay, KeepsThePlayersTime) {
+    ScratchDir d;
+    d.write("late.keys", "2500 enter\n");
+    const Steady::time_point launched = Steady::now();
+    TmuxSession tm(kCols, kRows, gameScript(xterm(), "--replay '" + d.file("late.keys") + "' 2> err"));
+    ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
+    tm.keys({"Enter"});  // ignored: the script's Enter comes later
+    ASSERT_TRUE(tm.waitFor(readyShown)) << tm.capture().dump();
+    EXPECT_GE(Steady::now() - launched, 2500ms);
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), "130\n");
+}
+
+// ---- Refusals, before the terminal is touched -------------------------------
+
+TEST(Replay, ABadScriptIsRefusedWithTheRunnersWords) {
+    const char* const kBad[] = {"0 enter\n100 upp\n", "x enter\n", "5\n", "0 256\n"};
+    for (const char* bad : kBad) {
+        SCOPED_TRACE(bad);
+        ScratchDir d;
+        d.write("bad.keys", bad);
+        const std::string file = d.file("bad.keys");
+        const RunResult runner = runProgram({"sh", "-c", "'" + support::headlessPath() + "' --keys '" + file +
+                                                             "' 2>&1 >/dev/null"});
+        EXPECT_EQ(runner.status, 2);
+        const std::string prefix = "gobbla-headless: ";
+        ASSERT_EQ(runner.out.rfind(prefix, 0), 0u) << runner.out;
+        const std::string words = runner.out.substr(prefix.size());
+
+        // Without a terminal: refused for the script, not for the terminal.
+        const RunResult plain =
+            runProgram({"sh", "-c", "'" + gobblaPath() + "' --replay '" + file + "' 2>&1 </dev/null"});
+        EXPECT_EQ(plain.status, 2);
+        EXPECT_EQ(plain.out, "gobbla: " + words);
+
+        // In a terminal: the same, and the terminal as it was.
+        TmuxSession tm(kCols, kRows, gameScript(xterm(), "--replay '" + file + "' 2> err"));
+        EXPECT_EQ(tm.waitForFile("status"), "2\n");
+        EXPECT_EQ(tm.dir().read("err"), "gobbla: " + words);
+        EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
+        EXPECT_EQ(tm.display("#{alternate_on} #{pane_title}"), "0 user-title");
+    }
+}
+
+TEST(Record, AFileThatCannotBeWrittenIsRefused) {
+    TmuxSession tm(kCols, kRows, gameScript(xterm(), "--record /nonexistent-folder/x.keys 2> err"));
+    EXPECT_EQ(tm.waitForFile("status"), "2\n");
+    const std::string err = tm.dir().read("err").value_or("");
+    EXPECT_EQ(err.rfind("gobbla: cannot write the recording '/nonexistent-folder/x.keys': ", 0), 0u) << err;
+    EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
+    EXPECT_EQ(tm.display("#{alternate_on}"), "0");
+}
+
+}  // namespace
+}  // namespace gobbla_test
