@@ -72,7 +72,7 @@ wchar_t shown(unsigned char byte, bool processed) {
             break;
         }
     }
-    return static_cast<wchar_t>(cp437Shown(byte));
+    return static_cast<wchar_t>(device::cp437Shown(byte));
 }
 
 // A key that _getch gives as two bytes (0 or 224, then its scan code): the

@@ -1,7 +1,5 @@
 #include "host/screen/glyphs.h"
 
-#include <cwchar>
-
 #include "device/cp437.h"
 
 namespace host::screen {
@@ -54,13 +52,13 @@ std::string standIn(unsigned char b, const LineDrawing& e) {
 
 }  // namespace
 
-std::array<std::string, 256> glyphTable(bool utf8, const LineDrawing& acs) {
+std::array<std::string, 256> glyphTable(bool utf8, const LineDrawing& acs, bool (*oneCell)(char32_t)) {
     std::array<std::string, 256> glyph;
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
         const char32_t cp = device::cp437Shown(byte);
         // Every glyph must take one cell, or the picture would shear.
-        if (utf8 && ::wcwidth(static_cast<wchar_t>(cp)) == 1) device::appendUtf8(glyph[b], cp);
+        if (utf8 && oneCell(cp)) device::appendUtf8(glyph[b], cp);
         else glyph[b] = standIn(byte, acs);
     }
     return glyph;

@@ -20,8 +20,10 @@ struct LineDrawing {
 };
 
 // Called by the terminal host at start, once the locale is set;
-// returns the bytes that show each byte, every one a single cell wide.
-std::array<std::string, 256> glyphTable(bool utf8, const LineDrawing& acs);
+// returns the bytes that show each byte, every one a single cell wide: in
+// UTF-8 where utf8 and oneCell(code point) say the picture takes one cell,
+// otherwise a stand-in.
+std::array<std::string, 256> glyphTable(bool utf8, const LineDrawing& acs, bool (*oneCell)(char32_t));
 
 // Called for a terminal known to show UTF-8 one glyph a cell (a recording
 // to be played back later, a terminal in a web page);

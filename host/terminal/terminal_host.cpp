@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cwchar>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -94,7 +95,7 @@ struct TerminalHost::Impl {
 
         std::setlocale(LC_ALL, "");
         utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-        writer.emplace(entry.screen, screen::glyphTable(utf8, entry.acs));
+        writer.emplace(entry.screen, screen::glyphTable(utf8, entry.acs, [](char32_t cp) { return ::wcwidth(static_cast<wchar_t>(cp)) == 1; }));
 
         const screen::Capabilities& c = entry.screen;
         std::string leave = entry.keypadOff + c.reset + entry.origPair + c.cursorOn;
