@@ -10,6 +10,8 @@
 #include "device/console_device.h"
 #include "device/cp437.h"
 #include "host/headless/headless_host.h"
+#include "host/screen/compositor.h"
+#include "host/screen/glyphs.h"
 #include "host/screen/screen_writer.h"
 #include "game/gobbla.h"
 
@@ -91,35 +93,24 @@ BENCHMARK(BM_FrameRecord);
 // cells and the screen writer's bytes for what changed.
 void BM_TerminalTick(benchmark::State& state) {
     setUpLevel();
-    std::array<std::string, 256> glyphs;
-    for (int b = 0; b < 256; ++b) device::appendUtf8(glyphs[b], device::cp437Shown(static_cast<unsigned char>(b)));
+    const std::array<std::string, 256> glyphs = host::screen::utf8Glyphs();
     host::screen::ScreenWriter writer(host::screen::xtermCapabilities(), glyphs);
     constexpr int kRows = 40, kCols = 100;
-    std::vector<host::screen::Cell> want(kRows * kCols, host::screen::Cell{' ', 0});
-    std::vector<host::screen::Cell> last = want;
+    host::screen::Composition composition;
+    std::vector<host::screen::TerminalCell> last;
     std::string out;
     std::size_t bytes = 0, cellBytes = 0;
     auto show = [&] {
-        const device::ConsoleModel& m = device::consoleDevice();
-        const device::Rect& w = m.window();
-        const int left = (kCols - w.width()) / 2, top = (kRows - w.height()) / 2;
-        for (int y = 0; y < w.height(); ++y)
-            for (int x = 0; x < w.width(); ++x) {
-                const device::Cell& c = m.cell(w.left + x, w.top + y);
-                want[static_cast<std::size_t>((top + y) * kCols + left + x)] =
-                    host::screen::Cell{c.ch, static_cast<std::uint8_t>(c.attr & 0xFF)};
-            }
-        host::screen::Frame f;
-        f.rows = kRows;
-        f.cols = kCols;
-        f.cells = want;
+        host::screen::compose(device::consoleDevice(), host::screen::Target(kRows, kCols), composition);
+        const host::screen::Frame f = composition.frame();
         writer.write(f, out);
         bytes += out.size();
         out.clear();
         // The changed cells' own bytes, the least any writer could send.
-        for (std::size_t i = 0; i < want.size(); ++i)
-            if (!(want[i] == last[i])) cellBytes += glyphs[want[i].ch].size();
-        last = want;
+        if (last.size() != f.cells.size()) last.assign(f.cells.size(), host::screen::TerminalCell{});
+        for (std::size_t i = 0; i < f.cells.size(); ++i)
+            if (!(f.cells[i] == last[i])) cellBytes += glyphs[f.cells[i].ch].size();
+        last.assign(f.cells.begin(), f.cells.end());
     };
     show();
     bytes = cellBytes = 0;

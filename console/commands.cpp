@@ -2,7 +2,6 @@
 // every platform: no shell is ever started, so no text handed to system()
 // can run a program.
 #include <cstring>
-#include <iostream>
 
 #include "console/platform.h"
 #include "console/win32.h"
@@ -74,7 +73,6 @@ const Command kCommands[] = {
 
 int system(const char* command) {
     if (!command) return 1;
-    std::cout.flush();
     for (const Command& c : kCommands) {
         if (std::strcmp(command, c.text) == 0) {
             c.run();

@@ -1,32 +1,20 @@
 #include "console/platform.h"
 
-#include <iostream>
-
 #include "console/win32.h"
 
 namespace ic::platform {
 
 int _kbhit() { return win32::_kbhit(); }
 
-int _getch() {
-    std::cout.flush();
-    return win32::_getch();
-}
+int _getch() { return win32::_getch(); }
 
-int _getche() {
-    std::cout.flush();
-    return win32::_getche();
-}
+int _getche() { return win32::_getche(); }
 
 bool Beep(unsigned long freq, unsigned long duration) {
-    std::cout.flush();
     return win32::Beep(static_cast<win32::DWORD>(freq), static_cast<win32::DWORD>(duration)) != 0;
 }
 
-void Sleep(unsigned long ms) {
-    std::cout.flush();
-    win32::Sleep(static_cast<win32::DWORD>(ms));
-}
+void Sleep(unsigned long ms) { win32::Sleep(static_cast<win32::DWORD>(ms)); }
 
 int rand() { return win32::rand(); }
 

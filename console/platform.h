@@ -1,9 +1,9 @@
 // The platform services the game calls directly: console commands, the
 // keyboard, tones, pauses and random numbers, under the names a Windows
 // console program calls them by. Each is the boundary function of
-// console/win32.h, after std::cout has handed over what was written: text
-// written before a command, pause, tone or key read is on the screen before
-// it runs.
+// console/win32.h. Text written before a command, pause, tone or key read is
+// on the screen before it runs: std::cout's stream buffer holds nothing back
+// (console/output_stream.cpp), so there is nothing to flush.
 #pragma once
 
 #include "console/ic.h"

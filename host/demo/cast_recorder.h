@@ -1,17 +1,19 @@
-// A run drawn as an asciicast: the screen as the terminal host draws it, by
-// its own screen writer, on a terminal just large enough for every console
-// window of the run (each window centred, as the host centres it, the rest
-// black), each frame at its virtual time. The terminal's capability strings
-// are fixed (the screen writer's xterm ones), never read from terminfo, so
-// a run gives the same cast on every machine, and every cell's glyph is its
-// UTF-8 picture.
+// A run drawn as an asciicast as it goes: the screen as a terminal host
+// shows it, by the same compositor and screen writer, on a terminal of a
+// size given in advance (each console window centred, the rest black), each
+// frame at its virtual time. The terminal's capability strings are fixed
+// (the screen writer's xterm ones), never read from terminfo, so a run gives
+// the same cast on every machine, and every cell's glyph is its UTF-8
+// picture. Nothing is kept but the terminal's current picture, so a cast of
+// any length takes the same memory.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <functional>
+#include <string_view>
 
 #include "device/console_model.h"
+#include "host/screen/compositor.h"
 #include "host/screen/screen_writer.h"
 
 namespace host::demo {
@@ -21,26 +23,26 @@ inline constexpr const char* kCastTerm = "xterm-256color";
 
 class CastRecorder {
 public:
+    // cols by rows: the terminal, large enough for every window of the run.
+    // out: where the cast's lines go, each whole, as they are made.
+    CastRecorder(int cols, int rows, std::function<void(std::string_view)> out);
+
     // Called whenever the device is presented, with the virtual time;
-    // keeps what the terminal host would show then.
+    // writes what the terminal shows anew, if anything (the header first).
     void present(const device::ConsoleModel& device, std::uint64_t ms);
 
-    // Called at the end of the run;
-    // returns the whole cast: the header, then one event per frame that
-    // changed what the terminal shows.
-    std::string cast() const;
+    // Called at the end of the run; writes the header if nothing else was.
+    void finish();
 
 private:
-    struct Shot {
-        std::uint64_t ms = 0;
-        int width = 0, height = 0;
-        std::vector<screen::Cell> cells;  // the window's, row after row
-        screen::Cursor cursor;            // within the window
-        std::string title;
-        unsigned long bells = 0;
-        bool sameScreen(const Shot& o) const;
-    };
-    std::vector<Shot> shots_;
+    void header(std::string_view title);
+
+    int cols_, rows_;
+    std::function<void(std::string_view)> out_;
+    bool started_ = false;
+    screen::Composition composition_;
+    screen::ScreenWriter writer_;
+    std::string bytes_;
 };
 
 }  // namespace host::demo

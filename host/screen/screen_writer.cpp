@@ -43,6 +43,7 @@ Capabilities xtermCapabilities() {
     }
     c.titleBegin = "\033]0;";
     c.titleEnd = "\007";
+    c.bellSound = "\007";
     return c;
 }
 
@@ -115,7 +116,7 @@ bool ScreenWriter::vertical(int from, int to, std::string& out) const {
 // where a cell shows another colour, or once it costs limit or more.
 std::size_t ScreenWriter::againCost(int row, int a, int b, std::size_t limit) const {
     if (penAttr_ < 0) return kNone;
-    const Cell* cells = shown_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+    const TerminalCell* cells = shown_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
     std::size_t cost = 0;
     for (int c = a; c < b; ++c) {
         if (cells[c].attr != penAttr_) return kNone;
@@ -126,7 +127,7 @@ std::size_t ScreenWriter::againCost(int row, int a, int b, std::size_t limit) co
 }
 
 void ScreenWriter::again(int row, int a, int b, std::string& out) const {
-    const Cell* cells = shown_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+    const TerminalCell* cells = shown_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
     for (int c = a; c < b; ++c) out += glyphs_[cells[c].ch];
 }
 
@@ -238,24 +239,16 @@ void ScreenWriter::write(const Frame& frame, std::string& out) {
         out += caps_.clear;
         if (caps_.clear.empty()) penRow_ = penCol_ = -1;
         else penRow_ = penCol_ = 0;
-        shown_.assign(n, Cell{});
-    }
-    int top = 0, bottom = rows_ - 1, left = 0, right = cols_ - 1;
-    if (!fresh_ && frame.bottom >= 0) {
-        top = std::max(frame.top, 0);
-        bottom = std::min(frame.bottom, rows_ - 1);
-        left = std::max(frame.left, 0);
-        right = std::min(frame.right, cols_ - 1);
+        shown_.assign(n, TerminalCell{});
     }
     const std::size_t width = static_cast<std::size_t>(cols_);
-    const std::size_t span = right >= left ? static_cast<std::size_t>(right - left + 1) : 0;
     const bool someRows = !fresh_ && frame.changedRows.size() >= static_cast<std::size_t>(rows_);
-    for (int r = top; r <= bottom; ++r) {
+    for (int r = 0; r < rows_; ++r) {
         if (someRows && frame.changedRows[static_cast<std::size_t>(r)] == 0) continue;
-        const Cell* want = frame.cells.data() + static_cast<std::size_t>(r) * width;
-        Cell* shown = shown_.data() + static_cast<std::size_t>(r) * width;
-        if (!fresh_ && std::memcmp(want + left, shown + left, span * sizeof(Cell)) == 0) continue;
-        for (int c = left; c <= right; ++c) {
+        const TerminalCell* want = frame.cells.data() + static_cast<std::size_t>(r) * width;
+        TerminalCell* shown = shown_.data() + static_cast<std::size_t>(r) * width;
+        if (!fresh_ && std::memcmp(want, shown, width * sizeof(TerminalCell)) == 0) continue;
+        for (int c = 0; c < cols_; ++c) {
             if (!fresh_ && want[c] == shown[c]) continue;
             if (caps_.skipLastCell && r == rows_ - 1 && c == cols_ - 1) continue;
             moveTo(r, c, out);
@@ -291,6 +284,7 @@ void ScreenWriter::write(const Frame& frame, std::string& out) {
         titleShown_ = frame.title;
         titleKnown_ = true;
     }
+    if (frame.bell) out += caps_.bellSound;
 }
 
 }  // namespace host::screen

@@ -49,6 +49,7 @@ struct Capabilities {
     bool boldForBright = false;   // 8 colours or none: bright text drawn bold
     std::string titleBegin;       // before the title's text; empty: no title
     std::string titleEnd;         // after it
+    std::string bellSound;        // [bel] the bell; empty: none
     bool skipLastCell = false;    // writing the bottom right cell would scroll
 };
 
@@ -62,12 +63,13 @@ constexpr int ansiColour(int c) { return (c & 0b1010) | ((c & 1) << 2) | ((c >> 
 // terminal emulator of today takes: 16 colours, the xterm title sequence.
 Capabilities xtermCapabilities();
 
-// One cell as wanted: a byte, shown as the glyph table says, and a console
-// attribute (low nibble the text colour, high nibble the background).
-struct Cell {
+// One cell of the terminal as wanted: a byte, shown as the glyph table
+// says, and a console attribute of 8 bits (low nibble the text colour, high
+// nibble the background).
+struct TerminalCell {
     unsigned char ch = ' ';
     std::uint8_t attr = 0x00;
-    bool operator==(const Cell&) const = default;
+    bool operator==(const TerminalCell&) const = default;
 };
 
 // Where the cursor stands, in terminal cells from the top left corner.
@@ -79,17 +81,15 @@ struct Cursor {
 // What the terminal should show: rows by cols cells, row after row.
 struct Frame {
     int rows = 0, cols = 0;
-    std::span<const Cell> cells;
+    std::span<const TerminalCell> cells;
     Cursor cursor;
     std::string_view title;  // the bytes between titleBegin and titleEnd
-    // Where the cells may differ from the last frame's, rows top to bottom
-    // and columns left to right: the caller's promise, which spares the
-    // writer comparing the rest. bottom < 0: anywhere.
-    int top = 0, left = 0, bottom = -1, right = -1;
-    // Of those rows, the ones that may differ: a flag per frame row,
-    // nonzero where it may. Empty (or shorter than the frame): every row
-    // of the region.
+    // The rows whose cells may differ from the last frame's: a flag per
+    // frame row, nonzero where they may (the compositor's record of
+    // change); the caller's promise, which spares the writer comparing the
+    // rest. Empty (or shorter than the frame): every row.
     std::span<const std::uint8_t> changedRows;
+    bool bell = false;  // sound the bell after the frame
 };
 
 class ScreenWriter {
@@ -124,7 +124,7 @@ private:
     Capabilities caps_;
     std::array<std::string, 256> glyphs_;
     int rows_ = 0, cols_ = 0;
-    std::vector<Cell> shown_;
+    std::vector<TerminalCell> shown_;
     bool fresh_ = true;           // nothing shown is known: clear, write all
     int penRow_ = -1, penCol_ = -1;  // -1: unknown (after the last column)
     int penAttr_ = -1;            // -1: unknown

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/keyboard/key_decoder.h"
+#include "host/screen/compositor.h"
 #include "host/screen/glyphs.h"
 #include "host/screen/screen_writer.h"
 #include "host/terminal/signals.h"
@@ -36,7 +37,8 @@ std::int64_t nowMs() {
         .count();
 }
 
-constexpr std::uint8_t kNoticeAttr = 0x07;
+// What the too-small notice asks of the player.
+constexpr const char* kPlea = "Enlarge the terminal; Ctrl-C leaves";
 
 // Nothing presented yet: an empty console, so that a wait before the first
 // present has a window to measure against.
@@ -56,24 +58,10 @@ struct TerminalHost::Impl {
 
     // The terminal's size, read at start and after a resize or a continue.
     int rows = 0, cols = 0;
-    // What is wanted on it: every cell, the window centred among black.
-    std::vector<screen::Cell> want;
-    device::Rect placed{0, 0, -1, -1};     // where the window was composed last
-    // What `want` holds the window of: rows of that device changed after
-    // that count are copied again.
-    struct Composed {
-        const device::ConsoleModel* device = nullptr;
-        std::uint64_t history = 0, changes = 0;
-        device::Rect window;
-    } composed;
-    std::vector<std::uint8_t> rowsToCompare;  // per terminal row, for the writer
-    bool noticeShown = false;      // the too-small notice stands
-    std::string status;            // for the last row, outside the window
-    bool lost = true;              // a resize or a continue: paint again
-    std::string titleSource;       // the device title the bytes are made of
-    std::string title;             // and those bytes
-    unsigned long bellsRung = 0;   // the device's bells already sounded
-    std::string bytes;             // one frame's output
+    std::string status;             // for the last row, outside the window
+    screen::Composition composition;
+    bool lost = true;               // a resize or a continue: paint again
+    std::string bytes;              // one frame's output
     // No wait has polled the terminal for a while (at start, after a
     // tone): the next key check looks for itself.
     bool unpolled = true;
@@ -199,121 +187,18 @@ struct TerminalHost::Impl {
         }
     }
 
-    const device::ConsoleModel& model() const { return *device; }
-
     bool fits() const {
-        const device::Rect& w = model().window();
+        const device::Rect& w = device->window();
         return w.width() <= cols && w.height() <= rows;
     }
 
-    std::size_t at(int row, int col) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) +
-               static_cast<std::size_t>(col);
-    }
-
-    void blank() {
-        want.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), screen::Cell{' ', 0x00});
-    }
-
-    // The frame: the console window centred, the rest of the terminal black.
-    void paintFrame() {
-        const device::ConsoleModel& m = model();
-        const device::Rect& w = m.window();
-        const int left = (cols - w.width()) / 2, top = (rows - w.height()) / 2;
-        const device::Rect here{left, top, left + w.width() - 1, top + w.height() - 1};
-        // Only the window's cells change from frame to frame; the black
-        // around it is laid again when the window moves or the notice goes.
-        const bool moved = noticeShown || here != placed ||
-                           want.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-        if (moved) {
-            blank();
-            placed = here;
-        }
-        noticeShown = false;
-        // Of the window, only the rows the device changed since the last
-        // frame are copied, and only those are compared.
-        const bool whole = moved || &m != composed.device || m.history() != composed.history ||
-                           w != composed.window;
-        rowsToCompare.assign(static_cast<std::size_t>(rows), whole ? 1 : 0);
-        for (int y = 0; y < w.height(); ++y) {
-            if (!whole && m.rowChangedAt(w.top + y) <= composed.changes) continue;
-            rowsToCompare[static_cast<std::size_t>(top + y)] = 1;
-            screen::Cell* row = want.data() + at(top + y, left);
-            const device::Cell* from = &m.cell(w.left, w.top + y);
-            for (int x = 0; x < w.width(); ++x)
-                row[x] = screen::Cell{from[x].ch, static_cast<std::uint8_t>(from[x].attr & 0xFF)};
-        }
-        composed = {&m, m.history(), m.changes(), w};
-        if (top + w.height() < rows) {
-            // The last row lies below the window: the status line, or black.
-            screen::Cell* last = want.data() + at(rows - 1, 0);
-            std::fill(last, last + cols, screen::Cell{' ', 0x00});
-            const int n = std::min(static_cast<int>(status.size()), cols);
-            for (int x = 0; x < n; ++x)
-                last[x] = screen::Cell{static_cast<unsigned char>(status[static_cast<std::size_t>(x)]), kNoticeAttr};
-        }
-        // The model's desktop-window state (pixel position, show state, full
-        // screen) means nothing in a terminal: it is left unshown.
-        const int cx = m.cursorX() - w.left, cy = m.cursorY() - w.top;
-        screen::Cursor cursor;
-        cursor.visible = m.cursorVisible() && cx >= 0 && cy >= 0 && cx < w.width() && cy < w.height();
-        cursor.row = top + cy;
-        cursor.col = left + cx;
-        // Where the window stayed, nothing outside it changed.
-        paint(cursor, moved ? device::Rect{0, 0, -1, -1} : here, rowsToCompare);
-    }
-
-    // In place of the frame while the terminal is smaller than the window.
-    void paintNotice() {
-        const device::Rect& w = model().window();
-        const std::string lines[] = {
-            "Enlarge the terminal; Ctrl-C leaves",
-            "needs " + std::to_string(w.width()) + "x" + std::to_string(w.height()) + ", has " +
-                std::to_string(cols) + "x" + std::to_string(rows),
-        };
-        blank();
-        placed = device::Rect{0, 0, -1, -1};
-        noticeShown = true;
-        // With a single row, the sizes matter more than the plea.
-        const int shownLines = rows >= 2 ? 2 : 1;
-        const int first = (rows - shownLines) / 2;
-        for (int i = 0; i < shownLines; ++i) {
-            const std::string& text = lines[i + 2 - shownLines];
-            const int n = std::min(static_cast<int>(text.size()), cols);
-            const int left = (cols - n) / 2;
-            for (int x = 0; x < n; ++x)
-                want[at(first + i, left + x)] =
-                    screen::Cell{static_cast<unsigned char>(text[static_cast<std::size_t>(x)]), kNoticeAttr};
-        }
-        paint(screen::Cursor{}, device::Rect{0, 0, -1, -1}, {});
-    }
-
-    // One write per frame, none when nothing changed: the terminal never
+    // The frame, or the too-small notice: composed, then written in one
+    // write of only what changed, none when nothing did. The terminal never
     // shows half of one.
-    // changed: where the cells may differ from the last frame (bottom < 0:
-    // anywhere), and of its rows those flagged in rowFlags (empty: all).
-    void paint(const screen::Cursor& cursor, const device::Rect& changed, std::span<const std::uint8_t> rowFlags) {
+    void paint() {
         if (!terminal::signals::active()) return;
-        if (model().title() != titleSource) {
-            titleSource = model().title();
-            title = screen::titleBytes(titleSource, utf8);
-        }
-        screen::Frame f;
-        f.rows = rows;
-        f.cols = cols;
-        f.cells = want;
-        f.cursor = cursor;
-        f.title = title;
-        f.top = changed.top;
-        f.left = changed.left;
-        f.bottom = changed.bottom;
-        f.right = changed.right;
-        f.changedRows = rowFlags;
-        writer->write(f, bytes);
-        if (model().bells() != bellsRung) {
-            bellsRung = model().bells();
-            bytes += entry.bellSound;
-        }
+        screen::compose(*device, screen::Target(rows, cols, status, utf8, kPlea), composition);
+        writer->write(composition.frame(), bytes);
         lost = false;
         if (bytes.empty()) return;
         terminal::signals::writeAll(out, bytes.data(), bytes.size());
@@ -344,8 +229,7 @@ struct TerminalHost::Impl {
             service();
             keys.settle(nowMs());
             const bool ok = fits();
-            if (!ok) paintNotice();
-            else if (lost || noticeShown) paintFrame();
+            if (!ok || lost || composition.notice()) paint();
             const Clock::time_point now = Clock::now();
             if (ok) {
                 if (forKey && !keys.empty()) return;
@@ -385,8 +269,7 @@ void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
 
 void TerminalHost::setStatusLine(std::string text) {
     impl_->status = std::move(text);
-    impl_->placed = device::Rect{0, 0, -1, -1};  // the row lies outside the window: compose it all again
-    if (terminal::signals::active() && impl_->fits()) impl_->paintFrame();
+    if (terminal::signals::active() && impl_->fits()) impl_->paint();
 }
 
 void TerminalHost::present(const device::ConsoleModel& device) {
@@ -396,7 +279,7 @@ void TerminalHost::present(const device::ConsoleModel& device) {
     // While the terminal is too small, the next wait shows the notice and
     // holds the game; a frame that is replaced before anything waits (the
     // console's first size, before the game sets its own) is never shown.
-    if (impl_->fits()) impl_->paintFrame();
+    if (impl_->fits()) impl_->paint();
 }
 
 bool TerminalHost::keyWaiting() {

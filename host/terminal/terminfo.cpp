@@ -108,7 +108,7 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
     entry.acs.on = capString("smacs");
     entry.acs.off = capString("rmacs");
     entry.acs.pairs = capString("acsc");
-    entry.bellSound = capString("bel");
+    entry.screen.bellSound = capString("bel");
     entry.origPair = capString("op");
     if (const int n = tigetnum("lines"); n > 0) entry.rows = n;
     if (const int n = tigetnum("cols"); n > 0) entry.cols = n;

@@ -21,7 +21,6 @@ struct TerminalEntry {
     std::string keypadOn, keypadOff;     // keypad transmit mode
     std::string enableAcs;               // makes the line drawing set usable
     screen::LineDrawing acs;             // line drawing set, and its letters
-    std::string bellSound;
     std::string origPair;                // the user's colours back
     std::string pushTitle, popTitle;     // keep the user's title; empty: not needed
     int colours = 0;                     // 0: none

@@ -33,6 +33,7 @@ Capabilities fakeCaps() {
     }
     c.titleBegin = "{T";
     c.titleEnd = "}";
+    c.bellSound = "{bel}";
     return c;
 }
 
@@ -76,8 +77,8 @@ struct Step {
     std::string title;
     std::string bytes;
     bool forgetFirst = false;  // forget() before this frame
-    std::array<int, 4> region = {0, 0, -1, -1};  // top, left, bottom, right
     std::string rows = "";  // the rows that may have changed, '1' a row; empty: all
+    bool bell = false;      // the bell rings after the frame
 };
 
 struct WriterCase {
@@ -88,11 +89,11 @@ struct WriterCase {
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<Cell> cellsOf(const Step& s) {
-    std::vector<Cell> cells;
+std::vector<TerminalCell> cellsOf(const Step& s) {
+    std::vector<TerminalCell> cells;
     for (std::size_t r = 0; r < s.text.size(); ++r)
         for (std::size_t c = 0; c < s.text[r].size(); ++c) {
-            Cell cell;
+            TerminalCell cell;
             cell.ch = s.text[r][c] == '#' ? 0xDB : static_cast<unsigned char>(s.text[r][c]);
             cell.attr = s.attrs.empty()
                             ? 0x07
@@ -123,20 +124,17 @@ TEST_P(Writer, SendsExactlyTheseBytes) {
     for (std::size_t i = 0; i < wc.steps.size(); ++i) {
         const Step& s = wc.steps[i];
         if (s.forgetFirst) w.forget();
-        const std::vector<Cell> cells = cellsOf(s);
+        const std::vector<TerminalCell> cells = cellsOf(s);
         Frame f;
         f.rows = static_cast<int>(s.text.size());
         f.cols = static_cast<int>(s.text[0].size());
         f.cells = cells;
         if (s.cursor) f.cursor = Cursor{true, s.cursor->first, s.cursor->second};
         f.title = s.title;
-        f.top = s.region[0];
-        f.left = s.region[1];
-        f.bottom = s.region[2];
-        f.right = s.region[3];
         std::vector<std::uint8_t> rows;
         for (const char flag : s.rows) rows.push_back(flag == '1' ? 1 : 0);
         f.changedRows = rows;
+        f.bell = s.bell;
         std::string out;
         w.write(f, out);
         EXPECT_EQ(visible(out), visible(s.bytes)) << "frame " << i;
@@ -263,20 +261,21 @@ const WriterCase kCases[] = {
     {"bright_and_dark_differ_only_in_bold",
      eightColours,
      {{{"ab"}, {"0908"}, {}, "", "{0}{F0}{B0}{clr}{!}{F1}a{F0}b{hide}"}}},
-    // The caller may promise where cells can have changed; the rest is not
-    // compared, until a frame without the promise.
-    {"only_the_promised_region_is_compared",
-     fakeCaps,
-     {{kScreen, {}, {}, "", kScreenBytes},
-      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[3;2Hx", false, {2, 0, 2, 9}},
-      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[1;8H2"}}},
-    // Or which rows can have changed: the others are not compared either.
-    // Flags for fewer rows than the frame has promise nothing.
+    // The caller may promise which rows can have changed: the others are
+    // not compared, until a frame without the promise. Flags for fewer rows
+    // than the frame has promise nothing.
     {"only_the_promised_rows_are_compared",
      fakeCaps,
      {{kScreen, {}, {}, "", kScreenBytes},
-      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[3;2Hx", false, {0, 0, -1, -1}, "001"},
-      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[1;8H2", false, {0, 0, -1, -1}, "00"}}},
+      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[3;2Hx", false, "001"},
+      {{"Score: 20 ", "..........", "#x       #"}, {}, {}, "", "\033[1;8H2", false, "00"}}},
+    // A bell rings after everything else, also in a frame that changes
+    // nothing; a frame without it rings none.
+    {"a_bell_comes_last",
+     fakeCaps,
+     {{{"ab"}, {}, {}, "Gobbla", "{0}{F0}{B0}{clr}{F7}ab{hide}{TGobbla}{bel}", false, "", true},
+      {{"ab"}, {}, {}, "Gobbla", "{bel}", false, "", true},
+      {{"ab"}, {}, {}, "Gobbla", ""}}},
     {"the_last_cell_is_never_written_where_it_scrolls",
      lastCellScrolls,
      {{{"ab", "cd"}, {}, {}, "", "{0}{F0}{B0}{clr}{F7}ab\033[2;1Hc{hide}"},

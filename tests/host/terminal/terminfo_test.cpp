@@ -71,7 +71,7 @@ TEST_P(Terminals, NoStringCarriesPaddingMarks) {
         &c.clear, &c.cup, &c.home, &c.cr, &c.hpa, &c.vpa, &c.cuf, &c.cub, &c.cud, &c.cuu,
         &c.cuf1, &c.cub1, &c.cud1, &c.cuu1, &c.cursorOff, &c.cursorOn, &c.reset, &c.bold,
         &c.titleBegin, &c.titleEnd, &entry.enterCa, &entry.exitCa, &entry.keypadOn,
-        &entry.keypadOff, &entry.enableAcs, &entry.acs.on, &entry.acs.off, &entry.bellSound,
+        &entry.keypadOff, &entry.enableAcs, &entry.acs.on, &entry.acs.off, &entry.screen.bellSound,
         &entry.origPair, &entry.pushTitle, &entry.popTitle};
     for (int i = 0; i < 16; ++i) all.push_back(&c.fg[i]), all.push_back(&c.bg[i]);
     for (const std::string* s : all) EXPECT_EQ(s->find("$<"), std::string::npos) << *s;
