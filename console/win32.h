@@ -5,10 +5,10 @@
 // against these names alone.
 //
 // Which definitions a program gets is chosen when it is linked:
-// - console/console_device.cpp defines them on the console model in memory,
+// - device/console_device.cpp defines them on the console model in memory,
 //   for the terminal and headless programs on any platform; its keys, time,
-//   tones and showing come from the host the program links;
-// - a Windows binding defines them as calls of the real functions.
+//   tones and showing come from the host the program's main attaches;
+// - the Windows binding (windows/) defines them as calls of the real ones.
 //
 // Each function answers as its Windows namesake does: BOOL non-zero for
 // success, and a refused call leaves the console as it was.

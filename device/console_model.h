@@ -1,7 +1,7 @@
 // The console device in memory: a screen buffer of code page 437 cells with
 // attributes, the cursor, the window inside the buffer, the output mode, the
 // title, the bells rung and the desktop-window state. The terminal and
-// headless programs run on it: console/console_device.cpp implements the
+// headless programs run on it: device/console_device.cpp implements the
 // Windows console functions on one model, and hosts are shown it. Each
 // setter answers whether the console accepted the change; a refused change
 // leaves the model exactly as it was, as a Windows console does, because the

@@ -12,10 +12,11 @@
 // handler safely can. Signal handlers only set flags and write to a pipe;
 // the work happens in the host's own waits.
 //
-// Its parts live in console/host/terminal/: terminfo (the entry, read once),
-// the screen writer (frames to bytes), glyphs, and signals. A frame is
-// painted when the device is presented, in one write of only what changed;
-// a wait is one poll for a key byte, a signal or the time.
+// Beside it in host/terminal/: terminfo (the entry, read once) and signals.
+// A frame is painted when the device is presented: composed by the shared
+// compositor and written by the screen writer (host/screen/), in one write
+// of only what changed; a wait is one poll for a key byte, a signal or the
+// time.
 //
 // What it asks of the terminal comes from terminfo (ncursesw's), by TERM:
 // - colours: 16 or more, the console's 16 on the terminal's own palette;

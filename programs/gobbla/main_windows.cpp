@@ -1,5 +1,5 @@
 // `gobbla.exe`: the game on a Windows console, through the real console
-// functions (console/windows/win32_binding.cpp).
+// functions (windows/win32_binding.cpp).
 #include <cstdio>
 #include <exception>
 
