@@ -78,8 +78,8 @@ std::set<std::string> filesUnder(const std::string& root) {
     return files;
 }
 
-const std::set<std::string> kFiles = {
-    "games/gobbla",
+// What both installs hold besides the game itself.
+const std::set<std::string> kSharedFiles = {
     "bin/gobbla-headless",
     "share/man/man6/gobbla.6",
     "share/man/man1/gobbla-headless.1",
@@ -92,24 +92,36 @@ const std::set<std::string> kFiles = {
 struct Root {
     const char* name;
     const char* under;  // below GOBBLA_INSTALLED
+    const char* game;   // below under: games/ under the system's /usr, bin/ under a home's prefix
 };
 
 void PrintTo(const Root& r, std::ostream* os) { *os << r.name; }
 
+const Root kPackage{"deb", "deb/usr", "games/gobbla"};
+const Root kHome{"cmake_install", "home/.local", "bin/gobbla"};
+
+std::set<std::string> filesOf(const Root& r) {
+    std::set<std::string> files = kSharedFiles;
+    files.insert(r.game);
+    return files;
+}
+
 class EachInstall : public ::testing::TestWithParam<Root> {
 protected:
     std::string root() const { return kInstalled + "/" + GetParam().under; }
+    std::string game() const { return root() + "/" + GetParam().game; }
 };
 
 TEST_P(EachInstall, PutsEachFileWhereADebianSystemLooksAndNothingElse) {
     ASSERT_TRUE(fs::is_directory(root())) << root();
-    EXPECT_EQ(filesUnder(root()), kFiles);
-    for (const char* program : {"games/gobbla", "bin/gobbla-headless"}) {
+    const std::set<std::string> files = filesOf(GetParam());
+    EXPECT_EQ(filesUnder(root()), files);
+    for (const char* program : {GetParam().game, "bin/gobbla-headless"}) {
         struct stat st {};
         ASSERT_EQ(::stat((root() + "/" + program).c_str(), &st), 0) << program;
         EXPECT_EQ(st.st_mode & 0777, 0755u) << program;
     }
-    for (const auto& f : kFiles) {
+    for (const auto& f : files) {
         if (f.rfind("share/", 0) != 0) continue;
         struct stat st {};
         ASSERT_EQ(::stat((root() + "/" + f).c_str(), &st), 0) << f;
@@ -118,7 +130,7 @@ TEST_P(EachInstall, PutsEachFileWhereADebianSystemLooksAndNothingElse) {
 }
 
 TEST_P(EachInstall, TheProgramsAnswerWithoutATerminal) {
-    const RunResult version = runProgram({root() + "/games/gobbla", "--version"});
+    const RunResult version = runProgram({game(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
     const RunResult headless =
@@ -128,7 +140,7 @@ TEST_P(EachInstall, TheProgramsAnswerWithoutATerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, EachInstall,
-                         ::testing::Values(Root{"deb", "deb/usr"}, Root{"cmake_install", "prefix"}),
+                         ::testing::Values(kPackage, kHome),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Package, ItsFileListIsTheUnpackedOne) {
@@ -141,7 +153,7 @@ TEST(Package, ItsFileListIsTheUnpackedOne) {
         ASSERT_NE(at, std::string::npos) << "outside /usr: " << line;
         listed.insert(line.substr(at + 6));
     }
-    EXPECT_EQ(listed, kFiles);
+    EXPECT_EQ(listed, filesOf(kPackage));
 }
 
 TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
@@ -157,6 +169,36 @@ TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
     const std::string icon = readFile(kInstalled + "/deb/usr/share/icons/hicolor/scalable/apps/gobbla.svg");
     EXPECT_EQ(icon.rfind("<?xml", 0), 0u);
     EXPECT_NE(icon.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+}
+
+// The README's install for good, into ~/.local of a scratch home. A login
+// shell there, with the lines Debian's ~/.profile gives every new user,
+// finds both programs by name, and the desktop entry's command is the game.
+TEST(HomeInstall, ALoginShellAndTheDesktopEntryFindTheGame) {
+    const std::string home = kInstalled + "/home";
+    std::ofstream(home + "/.profile") << "if [ -d \"$HOME/bin\" ] ; then\n"
+                                         "    PATH=\"$HOME/bin:$PATH\"\n"
+                                         "fi\n"
+                                         "if [ -d \"$HOME/.local/bin\" ] ; then\n"
+                                         "    PATH=\"$HOME/.local/bin:$PATH\"\n"
+                                         "fi\n";
+    // A login shell in an environment of nothing but HOME runs command.
+    const auto login = [&](const std::string& command) {
+        return runProgram({"env", "-i", "HOME=" + home, "sh", "-lc", command + " 2>&1"});
+    };
+    for (const char* program : {"gobbla", "gobbla-headless"}) {
+        const RunResult found = login(std::string("command -v ") + program);
+        EXPECT_EQ(found.status, 0) << program << ": " << found.out;
+        EXPECT_EQ(found.out, home + "/.local/bin/" + program + "\n");
+    }
+
+    const std::string entry = readFile(home + "/.local/share/applications/gobbla.desktop");
+    const auto at = entry.find("\nExec=");
+    ASSERT_NE(at, std::string::npos) << entry;
+    const std::string exec = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+    const RunResult started = login(exec + " --version");
+    EXPECT_EQ(started.status, 0) << exec << ": " << started.out;
+    EXPECT_EQ(started.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n") << exec;
 }
 
 struct Page {
