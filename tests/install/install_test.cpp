@@ -164,6 +164,14 @@ TEST(Package, ItsFileListIsTheUnpackedOne) {
     EXPECT_EQ(listed, kPackage.files);
 }
 
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 // lintian, Debian's checker of packages, finds nothing the package's
 // overrides do not explain: no error, no warning, not even a note (the
 // notes are where the hardening and the stripped sections show).
@@ -172,11 +180,10 @@ TEST(Package, LintianFindsNothingItsOverridesDoNotExplain) {
     GTEST_SKIP() << "a sanitizer build's package is nobody's to install";
 #endif
     const RunResult r = sh("lintian --display-info --fail-on error,warning,info " + quoted(kInstalled + "/gobbla.deb"));
-    // Its tags, one a line: "E: gobbla: no-copyright-file" (and its word
-    // on running as root, which is none).
+    // Its tags, one a line ("E: gobbla: no-copyright-file"); its notice on
+    // running as root is none.
     std::string tags;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
+    for (const auto& line : linesOf(r.out))
         if (line.size() > 3 && line[1] == ':' && line[2] == ' ') tags += line + "\n";
     EXPECT_EQ(tags, "");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -185,11 +192,10 @@ TEST(Package, LintianFindsNothingItsOverridesDoNotExplain) {
 // Each override says why, in the comment just above it (or above the
 // overrides it heads).
 TEST(Package, EachOverrideOfLintianSaysWhy) {
-    const std::string text = readFile(kInstalled + "/deb/usr/share/lintian/overrides/gobbla");
-    ASSERT_FALSE(text.empty());
-    std::istringstream lines(text);
+    const auto lines = linesOf(readFile(kInstalled + "/deb/usr/share/lintian/overrides/gobbla"));
+    ASSERT_FALSE(lines.empty());
     bool reason = false;
-    for (std::string line; std::getline(lines, line);) {
+    for (const auto& line : lines) {
         if (line.empty()) {
             reason = false;
         } else if (line[0] == '#') {
@@ -199,14 +205,6 @@ TEST(Package, EachOverrideOfLintianSaysWhy) {
             EXPECT_EQ(line.rfind("gobbla: ", 0), 0u) << line;
         }
     }
-}
-
-// The lines of a text.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // Debian's machine-readable copyright file: all of it under the project's
