@@ -12,6 +12,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
@@ -78,8 +80,31 @@ std::set<std::string> filesUnder(const std::string& root) {
     return files;
 }
 
-const std::set<std::string> kFiles = {
+struct Root {
+    const char* name;
+    const char* under;  // below GOBBLA_INSTALLED
+    const char* game;   // games/ under the system's /usr, bin/ under a home's prefix
+    std::set<std::string> files;
+};
+
+void PrintTo(const Root& r, std::ostream* os) { *os << r.name; }
+
+// The package holds what Debian asks of one: manual pages compressed, its
+// changelog and copyright file in place of CHANGELOG.md and LICENSE, the
+// overrides of lintian's tags. The home install holds the files as they are.
+const Root kPackage{"deb", "deb/usr", "games/gobbla", {
     "games/gobbla",
+    "bin/gobbla-headless",
+    "share/man/man6/gobbla.6.gz",
+    "share/man/man1/gobbla-headless.1.gz",
+    "share/applications/gobbla.desktop",
+    "share/icons/hicolor/scalable/apps/gobbla.svg",
+    "share/doc/gobbla/copyright",
+    "share/doc/gobbla/changelog.gz",
+    "share/lintian/overrides/gobbla",
+}};
+const Root kHome{"cmake_install", "home/.local", "bin/gobbla", {
+    "bin/gobbla",
     "bin/gobbla-headless",
     "share/man/man6/gobbla.6",
     "share/man/man1/gobbla-headless.1",
@@ -87,29 +112,24 @@ const std::set<std::string> kFiles = {
     "share/icons/hicolor/scalable/apps/gobbla.svg",
     "share/doc/gobbla/LICENSE",
     "share/doc/gobbla/CHANGELOG.md",
-};
-
-struct Root {
-    const char* name;
-    const char* under;  // below GOBBLA_INSTALLED
-};
-
-void PrintTo(const Root& r, std::ostream* os) { *os << r.name; }
+}};
 
 class EachInstall : public ::testing::TestWithParam<Root> {
 protected:
     std::string root() const { return kInstalled + "/" + GetParam().under; }
+    std::string game() const { return root() + "/" + GetParam().game; }
 };
 
 TEST_P(EachInstall, PutsEachFileWhereADebianSystemLooksAndNothingElse) {
     ASSERT_TRUE(fs::is_directory(root())) << root();
-    EXPECT_EQ(filesUnder(root()), kFiles);
-    for (const char* program : {"games/gobbla", "bin/gobbla-headless"}) {
+    const std::set<std::string>& files = GetParam().files;
+    EXPECT_EQ(filesUnder(root()), files);
+    for (const char* program : {GetParam().game, "bin/gobbla-headless"}) {
         struct stat st {};
         ASSERT_EQ(::stat((root() + "/" + program).c_str(), &st), 0) << program;
         EXPECT_EQ(st.st_mode & 0777, 0755u) << program;
     }
-    for (const auto& f : kFiles) {
+    for (const auto& f : files) {
         if (f.rfind("share/", 0) != 0) continue;
         struct stat st {};
         ASSERT_EQ(::stat((root() + "/" + f).c_str(), &st), 0) << f;
@@ -118,7 +138,7 @@ TEST_P(EachInstall, PutsEachFileWhereADebianSystemLooksAndNothingElse) {
 }
 
 TEST_P(EachInstall, TheProgramsAnswerWithoutATerminal) {
-    const RunResult version = runProgram({root() + "/games/gobbla", "--version"});
+    const RunResult version = runProgram({game(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
     const RunResult headless =
@@ -128,7 +148,7 @@ TEST_P(EachInstall, TheProgramsAnswerWithoutATerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, EachInstall,
-                         ::testing::Values(Root{"deb", "deb/usr"}, Root{"cmake_install", "prefix"}),
+                         ::testing::Values(kPackage, kHome),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Package, ItsFileListIsTheUnpackedOne) {
@@ -141,8 +161,155 @@ TEST(Package, ItsFileListIsTheUnpackedOne) {
         ASSERT_NE(at, std::string::npos) << "outside /usr: " << line;
         listed.insert(line.substr(at + 6));
     }
-    EXPECT_EQ(listed, kFiles);
+    EXPECT_EQ(listed, kPackage.files);
 }
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// lintian, Debian's checker of packages, finds nothing the package's
+// overrides do not explain: no error, no warning, not even a note (the
+// notes are where the hardening and the stripped sections show).
+TEST(Package, LintianFindsNothingItsOverridesDoNotExplain) {
+#if GOBBLA_SANITIZED
+    GTEST_SKIP() << "a sanitizer build's package is nobody's to install";
+#endif
+    const RunResult r = sh("lintian --display-info --fail-on error,warning,info " + quoted(kInstalled + "/gobbla.deb"));
+    // Its tags, one a line ("E: gobbla: no-copyright-file"); its notice on
+    // running as root is none.
+    std::string tags;
+    for (const auto& line : linesOf(r.out))
+        if (line.size() > 3 && line[1] == ':' && line[2] == ' ') tags += line + "\n";
+    EXPECT_EQ(tags, "");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Each override says why, in the comment just above it (or above the
+// overrides it heads).
+TEST(Package, EachOverrideOfLintianSaysWhy) {
+    const auto lines = linesOf(readFile(kInstalled + "/deb/usr/share/lintian/overrides/gobbla"));
+    ASSERT_FALSE(lines.empty());
+    bool reason = false;
+    for (const auto& line : lines) {
+        if (line.empty()) {
+            reason = false;
+        } else if (line[0] == '#') {
+            reason = reason || line.find_first_not_of("# ") != std::string::npos;
+        } else {
+            EXPECT_TRUE(reason) << "no reason for " << line;
+            EXPECT_EQ(line.rfind("gobbla: ", 0), 0u) << line;
+        }
+    }
+}
+
+// Debian's machine-readable copyright file: all of it under the project's
+// licence, whose text is LICENSE's word for word.
+TEST(Package, ItsCopyrightFileIsMachineReadableWithTheProjectsLicence) {
+    const auto copyright = linesOf(readFile(kInstalled + "/deb/usr/share/doc/gobbla/copyright"));
+    const auto licence = linesOf(readFile(kInstalled + "/home/.local/share/doc/gobbla/LICENSE"));
+    ASSERT_FALSE(copyright.empty());
+    ASSERT_GE(licence.size(), 5u);
+    EXPECT_EQ(copyright[0], "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+    // LICENSE: "MIT License", "", "Copyright (c) YEAR HOLDER", "", the text.
+    EXPECT_EQ(licence[0], "MIT License");
+    ASSERT_EQ(licence[2].rfind("Copyright (c) ", 0), 0u) << licence[2];
+    const std::vector<std::string> files = {"Files: *", "Copyright: " + licence[2].substr(14), "License: Expat"};
+    EXPECT_NE(std::search(copyright.begin(), copyright.end(), files.begin(), files.end()), copyright.end());
+
+    // The licence's own paragraph, its text one space in, " ." a blank line.
+    std::size_t at = 1;
+    while (at < copyright.size() && !(copyright[at] == "License: Expat" && copyright[at - 1].empty())) ++at;
+    ASSERT_LT(at, copyright.size()) << "no paragraph of the licence's text";
+    std::vector<std::string> text;
+    for (++at; at < copyright.size() && !copyright[at].empty(); ++at) {
+        ASSERT_EQ(copyright[at][0], ' ') << copyright[at];
+        text.push_back(copyright[at] == " ." ? "" : copyright[at].substr(1));
+    }
+    EXPECT_EQ(text, std::vector<std::string>(licence.begin() + 4, licence.end()));
+}
+
+// The changelog is Debian's, with an entry for each release CHANGELOG.md
+// names ("## [VERSION] - DATE"), newest first, the newest the package's own
+// version; each signed by the package's maintainer.
+TEST(Package, ItsChangelogIsDebiansWithAnEntryForEachRelease) {
+    const std::string control = readFile(kInstalled + "/control");
+    std::vector<std::string> releases;
+    for (const auto& line : linesOf(readFile(kInstalled + "/home/.local/share/doc/gobbla/CHANGELOG.md")))
+        if (line.rfind("## [", 0) == 0 && line != "## [Unreleased]")
+            releases.push_back(line.substr(4, line.find(']') - 4));
+    ASSERT_FALSE(releases.empty());
+    EXPECT_EQ(releases[0], field(control, "Version"));
+
+    const RunResult parsed = sh("gunzip -c " + quoted(kInstalled + "/deb/usr/share/doc/gobbla/changelog.gz") +
+                                " | dpkg-parsechangelog -l - --format rfc822 --all");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    std::vector<std::string> versions;
+    for (const auto& line : linesOf(parsed.out)) {
+        if (line.rfind("Version: ", 0) == 0) versions.push_back(line.substr(9));
+        if (line.rfind("Maintainer: ", 0) == 0) {
+            EXPECT_EQ(line.substr(12), field(control, "Maintainer"));
+        }
+    }
+    EXPECT_EQ(versions, releases);
+}
+
+// The package's changelog from CHANGELOG.md, by packaging/debian/changelog.awk.
+struct ChangelogCase {
+    const char* name;
+    const char* markdown;
+    int status;
+    const char* out;  // all of standard output, or with status 1 a part of the error
+};
+
+void PrintTo(const ChangelogCase& c, std::ostream* os) { *os << c.name; }
+
+class DebianChangelog : public ::testing::TestWithParam<ChangelogCase> {};
+
+TEST_P(DebianChangelog, HasAnEntryForEachReleaseOrSaysWhatIsWrong) {
+    const ChangelogCase& c = GetParam();
+    ScratchDir dir("changelog");
+    dir.write("CHANGELOG.md", c.markdown);
+    const RunResult r = runProgram({"awk", "-v", "package=gobbla", "-v", "maintainer=The Gobbla developers <a@b.org>",
+                                    "-f", GOBBLA_CHANGELOG_AWK, dir.file("CHANGELOG.md")});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_NE(r.err.find(c.out), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Package, DebianChangelog,
+    ::testing::Values(
+        // The preamble and the unreleased changes belong to no release; the
+        // Markdown's link definitions go; one blank line at most between two.
+        ChangelogCase{"releases",
+                      "# Changelog\n\nAll notable changes.\n\n## [Unreleased]\n\n- Not yet.\n\n"
+                      "## [1.1.0] - 2027-03-01\n\n### Fixed\n\n- One thing,\n  on two lines.\n- Another.\n\n\n"
+                      "## [1.0.0] - 2026-12-21\n\nThe first.\n\n[1.1.0]: https://example.org/1.1.0\n",
+                      0,
+                      "gobbla (1.1.0) unstable; urgency=medium\n\n"
+                      "  Fixed:\n\n  * One thing,\n    on two lines.\n  * Another.\n\n"
+                      " -- The Gobbla developers <a@b.org>  Mon, 01 Mar 2027 00:00:00 +0000\n\n"
+                      "gobbla (1.0.0) unstable; urgency=medium\n\n"
+                      "  The first.\n\n"
+                      " -- The Gobbla developers <a@b.org>  Mon, 21 Dec 2026 00:00:00 +0000\n"},
+        ChangelogCase{"heading_without_date", "## [1.0.0]\n\n- A change.\n", 1,
+                      ":1: not a release heading (\"## [X.Y.Z] - YYYY-MM-DD\"): ## [1.0.0]"},
+        ChangelogCase{"no_such_date", "## [1.0.0] - 2026-02-30\n\n- A change.\n", 1, ":1: no such date: 2026-02-30"},
+        ChangelogCase{"release_without_changes", "## [1.0.0] - 2026-12-21\n\n## [0.9.0] - 2026-11-01\n- A.\n", 1,
+                      ":3: release 1.0.0 lists no change"},
+        ChangelogCase{"unreleased_below_a_release", "## [1.0.0] - 2026-12-21\n- A.\n## [Unreleased]\n- B.\n", 1,
+                      ":3: unreleased changes below a release"},
+        ChangelogCase{"no_release", "# Changelog\n\n## [Unreleased]\n\n- Not yet.\n", 1, "no release"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
     const std::string entry = kInstalled + "/deb/usr/share/applications/gobbla.desktop";
@@ -159,6 +326,36 @@ TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
     EXPECT_NE(icon.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
 }
 
+// The README's install for good, into ~/.local of a scratch home. A login
+// shell there, with the lines Debian's ~/.profile gives every new user,
+// finds both programs by name, and the desktop entry's command is the game.
+TEST(HomeInstall, ALoginShellAndTheDesktopEntryFindTheGame) {
+    const std::string home = kInstalled + "/home";
+    std::ofstream(home + "/.profile") << "if [ -d \"$HOME/bin\" ] ; then\n"
+                                         "    PATH=\"$HOME/bin:$PATH\"\n"
+                                         "fi\n"
+                                         "if [ -d \"$HOME/.local/bin\" ] ; then\n"
+                                         "    PATH=\"$HOME/.local/bin:$PATH\"\n"
+                                         "fi\n";
+    // A login shell in an environment of nothing but HOME runs command.
+    const auto login = [&](const std::string& command) {
+        return runProgram({"env", "-i", "HOME=" + home, "sh", "-lc", command + " 2>&1"});
+    };
+    for (const char* program : {"gobbla", "gobbla-headless"}) {
+        const RunResult found = login(std::string("command -v ") + program);
+        EXPECT_EQ(found.status, 0) << program << ": " << found.out;
+        EXPECT_EQ(found.out, home + "/.local/bin/" + program + "\n");
+    }
+
+    const std::string entry = readFile(home + "/.local/share/applications/gobbla.desktop");
+    const auto at = entry.find("\nExec=");
+    ASSERT_NE(at, std::string::npos) << entry;
+    const std::string exec = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+    const RunResult started = login(exec + " --version");
+    EXPECT_EQ(started.status, 0) << exec << ": " << started.out;
+    EXPECT_EQ(started.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n") << exec;
+}
+
 struct Page {
     const char* section;
     const char* name;
@@ -173,7 +370,7 @@ class ManualPages : public ::testing::TestWithParam<Page> {};
 TEST_P(ManualPages, ReadWithoutWarningsFromWhereManLooks) {
     const Page& p = GetParam();
     const std::string man = kInstalled + "/deb/usr/share/man";
-    const std::string file = man + "/man" + p.section + "/" + p.name + "." + p.section;
+    const std::string file = man + "/man" + p.section + "/" + p.name + "." + p.section + ".gz";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
         const RunResult r = sh(std::string("LC_ALL=") + locale + " man --warnings -l " + quoted(file) +
