@@ -22,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kInstalled = GOBBLA_INSTALLED;
+// The program under test: gobbla as the package installs it.
+const std::string kGobbla = kInstalled + "/deb/usr/games/gobbla";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name) == "gobbla" ? "game" : "runner"; });
 
 TEST(Installed, TheGameReachesItsTitleScreenAndLeavesWithItsScore) {
-    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+    TmuxSession tm(80, 40, gameScript(kGobbla, "TERM=xterm-256color LC_ALL=C.UTF-8"));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("- Press Enter to start -").has_value(); }))
         << tm.capture().dump();
     EXPECT_TRUE(tm.waitForDisplay("#{alternate_on} #{pane_title}", std::string("1 ") + rules::kTitle));

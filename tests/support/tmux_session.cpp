@@ -233,9 +233,7 @@ bool TmuxSession::waitForDisplay(const std::string& format, const std::string& w
     }
 }
 
-std::string gobblaPath() { return GOBBLA_TERMINAL_PATH; }
-
-std::string gameScript(const std::string& env, const std::string& redirect) {
+std::string gameScript(const std::string& program, const std::string& env, const std::string& redirect) {
     // The shell outlives Ctrl-C and Ctrl-\ (a trap, which the program does
     // not inherit) to report the status; no core files from SIGQUIT or SIGABRT.
     std::string s;
@@ -244,7 +242,7 @@ std::string gameScript(const std::string& env, const std::string& redirect) {
     s += "cd \"$(dirname \"$0\")\"\n";
     s += "printf '\\033]2;user-title\\007'\n";
     s += "stty -g > before\n";
-    s += "sh -c 'echo $$ > pid.part; mv pid.part pid; exec env XDG_STATE_HOME=\"$PWD/state\" " + env + " " + gobblaPath() + " " + redirect + "'\n";
+    s += "sh -c 'echo $$ > pid.part; mv pid.part pid; exec env XDG_STATE_HOME=\"$PWD/state\" " + env + " " + program + " " + redirect + "'\n";
     s += "s=$?; stty -g > after\n";
     s += "echo $s > status.part; mv status.part status\n";
     s += "exec sleep 1000\n";

@@ -92,17 +92,16 @@ private:
     int cols_, rows_;
 };
 
-// The gobbla program under test.
-std::string gobblaPath();
-
-// A shell script for a pane: records the terminal settings before and
-// after, the program's pid (in "pid", the program itself by exec) and exit
-// status (in "status"), sets the pane title to "user-title" first, and then
-// idles so the pane stays for inspection. env is put before the program
-// ("TERM=xterm LC_ALL=C.UTF-8"); redirect after it ("> out").
+// A shell script for a pane that runs program, the game under test (the
+// build's gobbla, the installed one, gobbla.exe): records the terminal
+// settings before and after, the program's pid (in "pid", the program itself
+// by exec) and exit status (in "status"), sets the pane title to
+// "user-title" first, and then idles so the pane stays for inspection. env
+// is put before the program ("TERM=xterm LC_ALL=C.UTF-8"); redirect after it
+// ("> out"); both are shell words, spliced as they are.
 // The script runs in the session's scratch folder, which is also the
 // program's XDG_STATE_HOME (its best score in "state/gobbla/best-score"), so
 // no test touches a real home.
-std::string gameScript(const std::string& env, const std::string& redirect = "");
+std::string gameScript(const std::string& program, const std::string& env, const std::string& redirect = "");
 
 }  // namespace gobbla_test

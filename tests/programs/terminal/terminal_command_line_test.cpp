@@ -15,6 +15,9 @@
 namespace gobbla_test {
 namespace {
 
+// The program under test: the build's gobbla.
+const std::string kGobbla = GOBBLA_PATH;
+
 const std::string kEnv = "TERM=xterm-256color LC_ALL=C.UTF-8";
 const std::string kPrompt = "- Press Enter to start -";
 const char* const kBestScore = "state/gobbla/best-score";
@@ -40,7 +43,7 @@ class Answers : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(Answers, InATerminalTheyPrintAndLeaveItsModesAlone) {
     const Answer& a = GetParam();
-    TmuxSession tm(80, 40, gameScript(kEnv, a.args));
+    TmuxSession tm(80, 40, gameScript(kGobbla, kEnv, a.args));
     const auto status = tm.waitForFile("status");
     ASSERT_TRUE(status.has_value()) << tm.capture().dump();
     EXPECT_EQ(*status, std::to_string(a.status) + "\n");
@@ -64,19 +67,19 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Answers, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST(CommandLine, WithoutATerminalHelpAndVersionStillAnswerOnStandardOutput) {
-    const RunResult version = runProgram({gobblaPath(), "--version"});
+    const RunResult version = runProgram({kGobbla, "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
 
-    const RunResult help = runProgram({gobblaPath(), "--help"});
+    const RunResult help = runProgram({kGobbla, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: gobbla", 0), 0u) << help.out;
 
     // A bad option: nothing on standard output, two lines on standard error.
-    const RunResult bad = runProgram({gobblaPath(), "--frames"});
+    const RunResult bad = runProgram({kGobbla, "--frames"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
-    const RunResult err = runProgram({"sh", "-c", gobblaPath() + " --frames 2>&1 >/dev/null"});
+    const RunResult err = runProgram({"sh", "-c", kGobbla + " --frames 2>&1 >/dev/null"});
     EXPECT_EQ(err.out, "gobbla: unknown option '--frames'\nTry 'gobbla --help'.\n");
 }
 
@@ -98,7 +101,7 @@ void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 TEST_P(Endings, TheScoreLineStaysOnTheRestoredTerminal) {
     const Ending& e = GetParam();
-    TmuxSession tm(80, 40, gameScript(kEnv + " " + e.env, e.args));
+    TmuxSession tm(80, 40, gameScript(kGobbla, kEnv + " " + e.env, e.args));
     if (e.storedBefore) {
         std::filesystem::create_directories(tm.dir().file("state/gobbla"));
         tm.dir().write(kBestScore, e.storedBefore);
@@ -152,7 +155,7 @@ class AfterGameOver : public ::testing::TestWithParam<int> {};
 
 TEST_P(AfterGameOver, TheGamesScoreIsPrintedAndTheHigherKept) {
     const int storedBest = GetParam();
-    TmuxSession tm(80, 40, gameScript(kEnv));
+    TmuxSession tm(80, 40, gameScript(kGobbla, kEnv));
     std::filesystem::create_directories(tm.dir().file("state/gobbla"));
     tm.dir().write(kBestScore, std::to_string(storedBest) + "\n");
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }));
@@ -183,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(ScoreLine, AfterGameOver, ::testing::Values(0, 99999));
 
 // The notice of a terminal too small says how to leave, and Ctrl-C does.
 TEST(TooSmall, TheNoticeSaysCtrlCLeaves) {
-    TmuxSession tm(80, 24, gameScript(kEnv));
+    TmuxSession tm(80, 24, gameScript(kGobbla, kEnv));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) {
         return s.find("needs 50x25, has 80x24").has_value() && s.find("Ctrl-C leaves").has_value();
     })) << tm.capture().dump();

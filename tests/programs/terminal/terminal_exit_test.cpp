@@ -17,6 +17,9 @@
 namespace gobbla_test {
 namespace {
 
+// The program under test: the build's gobbla.
+const std::string kGobbla = GOBBLA_PATH;
+
 const std::string kPrompt = "- Press Enter to start -";
 
 enum class During { title, jingle, gameOver };
@@ -71,7 +74,7 @@ class EveryExit : public ::testing::TestWithParam<ExitPath> {};
 
 TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
     const ExitPath& e = GetParam();
-    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+    TmuxSession tm(80, 40, gameScript(kGobbla, "TERM=xterm-256color LC_ALL=C.UTF-8"));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
     ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag}",
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Exits, EveryExit, ::testing::ValuesIn(kExitPaths),
 // A signal the player's shell ignores (nohup, a trap) stays ignored: the
 // game goes on and takes keys after it.
 TEST(IgnoredSignals, StayIgnored) {
-    TmuxSession tm(80, 40, "trap '' USR1 USR2 ALRM\n" + gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+    TmuxSession tm(80, 40, "trap '' USR1 USR2 ALRM\n" + gameScript(kGobbla, "TERM=xterm-256color LC_ALL=C.UTF-8"));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
     for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM}) ASSERT_TRUE(tm.signal(sig));
@@ -137,7 +140,7 @@ TEST(BlockedSoundDevice, TheGamePlaysOnAndCtrlCEndsIt) {
     mkfifo(sound.file("nobody-reads.fifo").c_str(), 0600);
     sound.write("alsa.conf", "pcm.!default { type file slave.pcm { type null } file \"" +
                                  sound.file("nobody-reads.fifo") + "\" format \"raw\" }\n");
-    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8 ALSA_CONFIG_PATH=" +
+    TmuxSession tm(80, 40, gameScript(kGobbla, "TERM=xterm-256color LC_ALL=C.UTF-8 ALSA_CONFIG_PATH=" +
                                       sound.file("alsa.conf")));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
@@ -156,7 +159,7 @@ TEST(BlockedSoundDevice, TheGamePlaysOnAndCtrlCEndsIt) {
 TEST(NoTerminal, RefusesWithOneLineAndWritesNothing) {
     ScratchDir dir;
     const RunResult r = runProgram(
-        {"sh", "-c", "TERM=xterm-256color '" + gobblaPath() + "' < /dev/null > '" + dir.file("out") +
+        {"sh", "-c", "TERM=xterm-256color '" + kGobbla + "' < /dev/null > '" + dir.file("out") +
                          "' 2> '" + dir.file("err") + "'; echo $?"});
     EXPECT_EQ(r.out, "1\n");
     EXPECT_EQ(dir.read("out"), "");
@@ -168,7 +171,7 @@ TEST(NoTerminal, RefusesWithOneLineAndWritesNothing) {
 }
 
 TEST(NoTerminal, OutputToAFileFromATerminalLeavesTheTerminalAlone) {
-    TmuxSession tm(80, 30, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8", "> out 2> err"));
+    TmuxSession tm(80, 30, gameScript(kGobbla, "TERM=xterm-256color LC_ALL=C.UTF-8", "> out 2> err"));
     EXPECT_EQ(tm.waitForFile("status"), "1\n");
     EXPECT_EQ(tm.dir().read("out"), "");
     const auto err = tm.dir().read("err");
@@ -179,7 +182,7 @@ TEST(NoTerminal, OutputToAFileFromATerminalLeavesTheTerminalAlone) {
 }
 
 TEST(NoTerminal, UnknownTerminalTypeIsRefusedBeforeAnythingChanges) {
-    TmuxSession tm(80, 30, gameScript("TERM=no-such-terminal LC_ALL=C.UTF-8", "2> err"));
+    TmuxSession tm(80, 30, gameScript(kGobbla, "TERM=no-such-terminal LC_ALL=C.UTF-8", "2> err"));
     EXPECT_EQ(tm.waitForFile("status"), "1\n");
     const auto err = tm.dir().read("err");
     ASSERT_TRUE(err.has_value());

@@ -30,6 +30,7 @@ using gobbla_test::TmuxSession;
 
 const std::string kWindowsBuild = GOBBLA_WINDOWS_BUILD;
 const std::string kHeadlessExe = kWindowsBuild + "/programs/gobbla-headless.exe";
+const std::string kGobblaExe = kWindowsBuild + "/programs/gobbla.exe";
 const std::string kRealConsoleExe = kWindowsBuild + "/tests/windows/real_console_tests.exe";
 
 // Every Windows program runs through tools/wine-run.sh in the Windows
@@ -189,7 +190,7 @@ const std::string kPrompt = "- Press Enter to start -";
 
 // The title, then Enter: the maze with GET READY! where the rules put it.
 void titleThenMaze(TmuxSession& tm) {
-    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
+    ASSERT_TRUE(built(kGobblaExe));
     // The title: block letters, the prompt in yellow, the label in light blue.
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.text(12, 22, 24) == kPrompt; }))
         << tm.capture().dump();
@@ -226,7 +227,7 @@ void titleThenMaze(TmuxSession& tm) {
 }
 
 TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
-    TmuxSession tm(100, 40, gobbla_test::gameScript(wineEnv(), "2> err"));
+    TmuxSession tm(100, 40, gobbla_test::gameScript(kGobblaExe, wineEnv(), "2> err"));
     titleThenMaze(tm);
     if (::testing::Test::HasFatalFailure()) return;
     // Left alone, the player is caught three times (about 15 s of play).
@@ -243,17 +244,17 @@ TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
 }
 
 TEST(GobblaExe, RefusesToStartWithoutAConsole) {
-    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
+    ASSERT_TRUE(built(kGobblaExe));
     // Standard output to a pipe: nothing to draw on, so nothing is drawn.
     std::vector<std::string> argv = wine();
-    argv.push_back(GOBBLA_TERMINAL_PATH);
+    argv.push_back(kGobblaExe);
     const RunResult r = gobbla_test::runProgram(argv);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }
 
 TEST(GobblaExe, AnArrowKeySteersThePlayer) {
-    TmuxSession tm(100, 40, gobbla_test::gameScript(wineEnv(), "2> err"));
+    TmuxSession tm(100, 40, gobbla_test::gameScript(kGobblaExe, wineEnv(), "2> err"));
     titleThenMaze(tm);
     if (::testing::Test::HasFatalFailure()) return;
     // The jingle over, the banner goes; the player is steered right, where
