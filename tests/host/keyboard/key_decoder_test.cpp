@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Case {
     std::string in;
     Bytes out;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class EveryForm : public ::testing::TestWithParam<Case> {};
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include "tests/support/tmux_session.h"
 
@@ -34,10 +35,13 @@ std::vector<std::string> textRows(const PaneScreen& s) {
 }
 
 struct Answer {
+    const char* name;
     const char* args;
     int status;
     const char* shows;  // a line the pane shows afterwards
 };
+
+void PrintTo(const Answer& a, std::ostream* os) { *os << a.args; }
 
 class Answers : public ::testing::TestWithParam<Answer> {};
 
@@ -57,14 +61,14 @@ TEST_P(Answers, InATerminalTheyPrintAndLeaveItsModesAlone) {
 }
 
 const Answer kAnswers[] = {
-    {"--help", 0, "Usage: gobbla [--no-state]"},
-    {"--version", 0, "gobbla " GOBBLA_PROJECT_VERSION},
-    {"--bogus", 2, "Try 'gobbla --help'."},
-    {"extra", 2, "gobbla: unexpected argument 'extra'"},
+    {"help", "--help", 0, "Usage: gobbla [--no-state]"},
+    {"version", "--version", 0, "gobbla " GOBBLA_PROJECT_VERSION},
+    {"unknown_option", "--bogus", 2, "Try 'gobbla --help'."},
+    {"extra_argument", "extra", 2, "gobbla: unexpected argument 'extra'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Answers, ::testing::ValuesIn(kAnswers),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, WithoutATerminalHelpAndVersionStillAnswerOnStandardOutput) {
     const RunResult version = runProgram({kGobbla, "--version"});
