@@ -121,6 +121,16 @@ std::optional<std::pair<int, int>> PaneScreen::find(const std::string& wanted) c
     return std::nullopt;
 }
 
+std::vector<std::string> PaneScreen::textRows() const {
+    std::vector<std::string> rows;
+    for (int y = 0; y < rows_; ++y) {
+        std::string t = text(0, y, cols_);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        if (!t.empty()) rows.push_back(t);
+    }
+    return rows;
+}
+
 std::string PaneScreen::dump() const {
     std::string s;
     for (int y = 0; y < rows_; ++y) s += "|" + text(0, y, cols_) + "|\n";

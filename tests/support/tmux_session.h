@@ -33,6 +33,8 @@ public:
     std::string text(int col, int row, int n) const;
     // Where text starts on the screen, searching row by row.
     std::optional<std::pair<int, int>> find(const std::string& text) const;
+    // The rows that hold text, top to bottom, trailing blanks cut.
+    std::vector<std::string> textRows() const;
     std::string dump() const;  // for failure messages
 
 private:
