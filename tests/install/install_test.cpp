@@ -16,8 +16,13 @@
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneScreen;
+using support::ProgramRun;
+using support::TmuxSession;
+using support::gameScript;
+using support::runProgram;
 
 namespace fs = std::filesystem;
 
@@ -33,7 +38,7 @@ std::string readFile(const std::string& path) {
 }
 
 // A shell command's status and everything it wrote, standard error included.
-RunResult sh(const std::string& command) { return runProgram({"sh", "-c", command + " 2>&1"}); }
+ProgramRun sh(const std::string& command) { return runProgram({"sh", "-c", command + " 2>&1"}); }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -120,10 +125,10 @@ TEST_P(EachInstall, PutsEachFileWhereADebianSystemLooksAndNothingElse) {
 }
 
 TEST_P(EachInstall, TheProgramsAnswerWithoutATerminal) {
-    const RunResult version = runProgram({root() + "/games/gobbla", "--version"});
+    const ProgramRun version = runProgram({root() + "/games/gobbla", "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
-    const RunResult headless =
+    const ProgramRun headless =
         sh("printf '0 enter\\n' | " + quoted(root() + "/bin/gobbla-headless") + " --frames none --max-ms 0");
     EXPECT_EQ(headless.status, 0);
     EXPECT_EQ(headless.out.rfind(std::string("title ") + rules::kTitle + "\n", 0), 0u) << headless.out;
@@ -148,7 +153,7 @@ TEST(Package, ItsFileListIsTheUnpackedOne) {
 
 TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
     const std::string entry = kInstalled + "/deb/usr/share/applications/gobbla.desktop";
-    const RunResult check = sh("desktop-file-validate " + quoted(entry));
+    const ProgramRun check = sh("desktop-file-validate " + quoted(entry));
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "") << "no warnings either";
     const std::string text = readFile(entry);
@@ -178,17 +183,17 @@ TEST_P(ManualPages, ReadWithoutWarningsFromWhereManLooks) {
     const std::string file = man + "/man" + p.section + "/" + p.name + "." + p.section;
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const RunResult r = sh(std::string("LC_ALL=") + locale + " man --warnings -l " + quoted(file) +
+        const ProgramRun r = sh(std::string("LC_ALL=") + locale + " man --warnings -l " + quoted(file) +
                                " 2>&1 >/dev/null");
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out, "") << "warnings";
     }
-    const RunResult whatis = sh("lexgrog " + quoted(file));
+    const ProgramRun whatis = sh("lexgrog " + quoted(file));
     EXPECT_EQ(whatis.status, 0) << whatis.out;
     EXPECT_NE(whatis.out.find(p.whatis), std::string::npos) << whatis.out;
 
     // Found by section and name below the installed manual folder.
-    const RunResult shown = sh("MANWIDTH=80 LC_ALL=C man -M " + quoted(man) + " " + p.section + " " + p.name);
+    const ProgramRun shown = sh("MANWIDTH=80 LC_ALL=C man -M " + quoted(man) + " " + p.section + " " + p.name);
     EXPECT_EQ(shown.status, 0) << shown.out;
     // As words, whatever the line breaks.
     std::string words;
@@ -224,4 +229,3 @@ TEST(Installed, TheGameReachesItsTitleScreenAndLeavesWithItsScore) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

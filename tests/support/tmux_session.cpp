@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-namespace gobbla_test {
+namespace support {
 
 namespace {
 
@@ -159,7 +159,7 @@ TmuxSession::TmuxSession(int cols, int rows, const std::string& script)
         "(sleep 600; tmux -L '" + socket_ + "' kill-server) >/dev/null 2>&1 &\n";
     dir_.write("script.sh", watchdog + script);
     // The server stays after this call: it must not hold our output open.
-    support::ProgramIo detached;
+    ProgramIo detached;
     detached.quiet = true;
     runProgram({"env", "-u", "TMUX", "tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d",
                 "-x", std::to_string(cols), "-y", std::to_string(rows), "sh " + dir_.file("script.sh")},
@@ -259,4 +259,4 @@ std::string gameScript(const std::string& program, const std::string& env, const
     return s;
 }
 
-}  // namespace gobbla_test
+}  // namespace support

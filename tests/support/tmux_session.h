@@ -13,7 +13,7 @@
 
 #include "tests/support/process.h"
 
-namespace gobbla_test {
+namespace support {
 
 // One cell as tmux shows it: the character (UTF-8) and its colours as
 // terminal colour numbers (-1 for the terminal's default).
@@ -47,11 +47,6 @@ private:
 // colours 8 to 15 or, on 8-colour terminals, as bold. -1 for the default.
 int consoleTextColour(const PaneCell& c);
 int consoleBackColour(const PaneCell& c);
-
-// Programs and scratch folders as every test folder has them.
-using RunResult = support::ProgramRun;
-using support::runProgram;
-using support::ScratchDir;
 
 class TmuxSession {
 public:
@@ -106,4 +101,4 @@ private:
 // no test touches a real home.
 std::string gameScript(const std::string& program, const std::string& env, const std::string& redirect = "");
 
-}  // namespace gobbla_test
+}  // namespace support

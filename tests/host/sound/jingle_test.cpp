@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+namespace host::sound {
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,33 +156,33 @@ struct Walked {
 // silences of 10 ms or more, the tones of each (meeting at the dips their
 // fades make) with their lengths and pitches, the pause after each phrase
 // up to the next sound, and one jingle from start to start.
-void walkTwoJingles(const sound_test::Recording& rec, const Hearing& h, Walked& walked) {
+void walkTwoJingles(const Recording& rec, const Hearing& h, Walked& walked) {
     const double perMs = rec.rate / 1000.0;
-    auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
+    auto phrases = soundRuns(rec.samples, std::size_t(10 * perMs));
     ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size() + (h.lastTone ? 1 : 0));
-    std::optional<sound_test::Run> last;
+    std::optional<Run> last;
     if (h.lastTone) {
         // The last tone is heard whole.
         last = phrases.back();
         phrases.pop_back();
         EXPECT_NEAR(double(last->end - last->begin) / perMs, double(rules::kJingleToneMs), 2.0);
-        EXPECT_TRUE(sound_test::joins(rec.samples, *last, std::size_t(perMs)).empty());
+        EXPECT_TRUE(joins(rec.samples, *last, std::size_t(perMs)).empty());
     }
     std::size_t tone = 0;
     for (std::size_t p = 0; p < phrases.size(); ++p) {
         SCOPED_TRACE(testing::Message() << "phrase " << p);
         const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
-        const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
+        const auto bounds = toneBounds(rec.samples, phrases[p], std::size_t(perMs));
         ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
         for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
             expectToneLength(double(bounds[k + 1] - bounds[k]) / perMs, k);
             const double hz = h.hz(bounds[k], bounds[k + 1]);
-            const double want = double(sound_test::tune[tone % rules::kJingleTones]);
+            const double want = double(tune[tone % rules::kJingleTones]);
             EXPECT_GE(hz, rules::kJingleLowestHz * 0.98) << "tone " << k;
             EXPECT_LE(hz, rules::kJingleHighestHz * 1.02) << "tone " << k;
             EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
         }
-        const sound_test::Run* next = p + 1 < phrases.size() ? &phrases[p + 1] : last ? &*last : nullptr;
+        const Run* next = p + 1 < phrases.size() ? &phrases[p + 1] : last ? &*last : nullptr;
         if (next) {
             const double pauseMs = double(next->begin - phrases[p].end) / perMs;
             EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - h.earlyMs);
@@ -246,7 +247,7 @@ TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
         EXPECT_EQ(o.err, "");
         expectJingleTiming(timings(o.out), 2);
 
-        const auto rec = sound_test::readWav(wav.string());
+        const auto rec = readWav(wav.string());
         ASSERT_GT(rec.rate, 0u) << "nothing recorded";
         // Pitches measured by sox; a file holds each frame as it was
         // written, so nothing is heard early (but for a millisecond).
@@ -307,13 +308,13 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
             // Closing lets the last tone finish, and waits for nothing more.
             EXPECT_LE(t.closeMs, double(rules::kJingleToneMs) + 50.0);
 
-            const auto rec = sound_test::readWav(heard.string());
+            const auto rec = readWav(heard.string());
             ASSERT_EQ(rec.rate, 48000u) << "nothing heard";
             // Pitches counted by zero crossings. An underrun within a
             // phrase would leave a silence there.
             const Hearing byCrossings = {
                 .hz = [&](std::size_t from, std::size_t to) {
-                    return double(sound_test::upwardCrossings(rec.samples, from, to)) /
+                    return double(upwardCrossings(rec.samples, from, to)) /
                            (double(to - from) / rec.rate);
                 },
                 .earlyMs = heardJitterMs,
@@ -368,14 +369,14 @@ TEST(Jingle, OnADeviceBusyOrGoneMidGameItKeepsItsLengthAndPrintsNothing) {
         std::size_t openings = 0;
         for (auto at = log.find("opened"); at != std::string::npos; at = log.find("opened", at + 1)) ++openings;
         EXPECT_EQ(openings, c.openings);
-        const auto rec = sound_test::readWav(heard.string());
+        const auto rec = readWav(heard.string());
         if (c.soundEndsBeforeS == 0.0) {
             EXPECT_EQ(rec.rate, 0u) << "a busy device played";
             continue;
         }
         // Sound up to the failure, silence after.
         ASSERT_EQ(rec.rate, 48000u);
-        const auto runs = sound_test::soundRuns(rec.samples, 480);
+        const auto runs = soundRuns(rec.samples, 480);
         ASSERT_FALSE(runs.empty());
         EXPECT_LT(double(runs.back().end) / rec.rate, c.soundEndsBeforeS);
     }
@@ -434,3 +435,4 @@ TEST(Jingle, WithoutAUsableDefaultDeviceItKeepsItsLengthAndPrintsNothing) {
 }
 
 }  // namespace
+}  // namespace host::sound

@@ -25,8 +25,17 @@
 #include "tests/support/headless_run.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneCell;
+using support::PaneScreen;
+using support::ProgramRun;
+using support::ScratchDir;
+using support::TmuxSession;
+using support::consoleBackColour;
+using support::consoleTextColour;
+using support::gameScript;
+using support::runProgram;
 
 // The program under test: the build's gobbla.
 const std::string kGobbla = GOBBLA_PATH;
@@ -300,7 +309,7 @@ TEST(Replay, ABadScriptIsRefusedWithTheRunnersWords) {
         ScratchDir d;
         d.write("bad.keys", bad);
         const std::string file = d.file("bad.keys");
-        const RunResult runner = runProgram({"sh", "-c", "'" + support::headlessPath() + "' --keys '" + file +
+        const ProgramRun runner = runProgram({"sh", "-c", "'" + support::headlessPath() + "' --keys '" + file +
                                                              "' 2>&1 >/dev/null"});
         EXPECT_EQ(runner.status, 2);
         const std::string prefix = "gobbla-headless: ";
@@ -308,7 +317,7 @@ TEST(Replay, ABadScriptIsRefusedWithTheRunnersWords) {
         const std::string words = runner.out.substr(prefix.size());
 
         // Without a terminal: refused for the script, not for the terminal.
-        const RunResult plain =
+        const ProgramRun plain =
             runProgram({"sh", "-c", "'" + kGobbla + "' --replay '" + file + "' 2>&1 </dev/null"});
         EXPECT_EQ(plain.status, 2);
         EXPECT_EQ(plain.out, "gobbla: " + words);
@@ -332,4 +341,3 @@ TEST(Record, AFileThatCannotBeWrittenIsRefused) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

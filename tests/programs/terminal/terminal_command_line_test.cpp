@@ -9,8 +9,13 @@
 
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneScreen;
+using support::ProgramRun;
+using support::TmuxSession;
+using support::gameScript;
+using support::runProgram;
 
 // The program under test: the build's gobbla.
 const std::string kGobbla = GOBBLA_PATH;
@@ -55,19 +60,19 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Answers, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, WithoutATerminalHelpAndVersionStillAnswerOnStandardOutput) {
-    const RunResult version = runProgram({kGobbla, "--version"});
+    const ProgramRun version = runProgram({kGobbla, "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
 
-    const RunResult help = runProgram({kGobbla, "--help"});
+    const ProgramRun help = runProgram({kGobbla, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: gobbla", 0), 0u) << help.out;
 
     // A bad option: nothing on standard output, two lines on standard error.
-    const RunResult bad = runProgram({kGobbla, "--frames"});
+    const ProgramRun bad = runProgram({kGobbla, "--frames"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
-    const RunResult err = runProgram({"sh", "-c", kGobbla + " --frames 2>&1 >/dev/null"});
+    const ProgramRun err = runProgram({"sh", "-c", kGobbla + " --frames 2>&1 >/dev/null"});
     EXPECT_EQ(err.out, "gobbla: unknown option '--frames'\nTry 'gobbla --help'.\n");
 }
 
@@ -82,4 +87,3 @@ TEST(TooSmall, TheNoticeSaysCtrlCLeaves) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

@@ -19,8 +19,14 @@
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneScreen;
+using support::ProgramRun;
+using support::ScratchDir;
+using support::TmuxSession;
+using support::gameScript;
+using support::runProgram;
 
 // The program under test: the build's gobbla.
 const std::string kGobbla = GOBBLA_PATH;
@@ -248,7 +254,7 @@ TEST(BlockedSoundDevice, TheGamePlaysOnAndCtrlCEndsIt) {
 
 TEST(NoTerminal, RefusesWithOneLineAndWritesNothing) {
     ScratchDir dir;
-    const RunResult r = runProgram(
+    const ProgramRun r = runProgram(
         {"sh", "-c", "TERM=xterm-256color '" + kGobbla + "' < /dev/null > '" + dir.file("out") +
                          "' 2> '" + dir.file("err") + "'; echo $?"});
     EXPECT_EQ(r.out, "1\n");
@@ -282,4 +288,3 @@ TEST(NoTerminal, UnknownTerminalTypeIsRefusedBeforeAnythingChanges) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

@@ -17,8 +17,14 @@
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneCell;
+using support::PaneScreen;
+using support::TmuxSession;
+using support::consoleBackColour;
+using support::consoleTextColour;
+using support::gameScript;
 
 // The program under test: the build's gobbla.
 const std::string kGobbla = GOBBLA_PATH;
@@ -363,4 +369,3 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CtrlZ, ::testing::Values("xterm-256color", "
                          });
 
 }  // namespace
-}  // namespace gobbla_test
