@@ -1,7 +1,8 @@
 // The key decoder and its queue driven as the terminal host drives them,
 // for the tests and the fuzz target that check them: an input decoded whole,
-// key after key, and reads coming on a clock of the test's own. Header only,
-// so that the fuzz build (which has no test folders) takes it as it is.
+// key after key, and reads coming on a clock of the test's own, the queue
+// drained as the game reads it. Header only, so that the fuzz build (which
+// has no test folders) takes it as it is.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +15,6 @@
 namespace support {
 
 using KeyBytes = std::vector<unsigned char>;
-
-// Every key byte ready in q, in order, taken.
-inline KeyBytes drain(host::keyboard::KeyQueue& q) {
-    KeyBytes out;
-    while (!q.empty()) {
-        out.push_back(q.front());
-        q.pop();
-    }
-    return out;
-}
 
 // The bytes of every key of in, read whole (nothing more is coming). Each
 // key is shown to see(rest, key) first, rest being the input from the key
@@ -65,15 +56,16 @@ public:
 
     // Every key byte the game has taken so far, in order.
     const KeyBytes& keys() const { return keys_; }
-    std::int64_t now() const { return now_; }
     // While a partial sequence waits: when it times out.
     std::optional<std::int64_t> deadline() const { return queue_.deadline(); }
 
 private:
     void settle() {
         queue_.settle(now_);
-        const KeyBytes ready = drain(queue_);
-        keys_.insert(keys_.end(), ready.begin(), ready.end());
+        while (!queue_.empty()) {
+            keys_.push_back(queue_.front());
+            queue_.pop();
+        }
     }
 
     host::keyboard::KeyQueue queue_;
