@@ -14,6 +14,8 @@
 #include "tests/support/device_text.h"
 #include "tests/support/headless_host.h"
 
+namespace ic {
+
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override { fresh(device::ConsoleModel()); }
@@ -39,3 +41,5 @@ protected:
 
     std::string records;
 };
+
+}  // namespace ic

@@ -51,7 +51,7 @@ TEST(Construction, LeavesA80By25WindowWithoutScrollBackBlankWhiteOnBlack) {
     EXPECT_EQ(m.cursorY(), 0);
 }
 
-using ConsoleObject = ConsoleTest;
+using ConsoleObject = ic::ConsoleTest;
 
 TEST_F(ConsoleObject, ColoursCombineByNibbles) {
     ic::con->setColor(0x1E);

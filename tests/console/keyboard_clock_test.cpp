@@ -9,7 +9,7 @@ namespace {
 using host::script::KeyEvent;
 using host::headless::RunEnded;
 
-using Keyboard = ConsoleTest;
+using Keyboard = ic::ConsoleTest;
 
 TEST_F(Keyboard, KbhitNeverConsumesAndGetchTakesOneByteInOrder) {
     host().setKeys({{0, 224}, {0, 75}, {0, 'k'}});
@@ -54,7 +54,7 @@ TEST_F(Keyboard, GetcheEchoesAtTheCursor) {
     EXPECT_EQ(ic::con->getCurPosX(), 0);
 }
 
-using Clock = ConsoleTest;
+using Clock = ic::ConsoleTest;
 
 TEST_F(Clock, PausesAndTonesMoveTheVirtualClockAndAreRecorded) {
     host().setFrames(host::headless::Frames::all);

@@ -11,10 +11,10 @@ namespace {
 
 using device::Rect;
 
-class Output : public ConsoleTest {
+class Output : public ic::ConsoleTest {
 protected:
     void SetUp() override {
-        ConsoleTest::SetUp();
+        ic::ConsoleTest::SetUp();
         ic::con->setWndSize(10, 4);  // buffer mode off: a 10 by 4 buffer, no wrap
         ic::con->setColor(0x07);
     }
@@ -84,7 +84,7 @@ TEST_F(Output, UnprocessedControlBytesArePrintedAsGlyphs) {
     EXPECT_EQ(model().cell(2, 0).attr, 0x07);
 }
 
-using Commands = ConsoleTest;
+using Commands = ic::ConsoleTest;
 
 TEST_F(Commands, ModeSizesBufferAndWindowBlankWithCursorHome) {
     struct Case {

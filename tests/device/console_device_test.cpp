@@ -8,7 +8,7 @@ namespace {
 
 using namespace ic::win32;
 
-class Device : public ConsoleTest {
+class Device : public ic::ConsoleTest {
 protected:
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 };

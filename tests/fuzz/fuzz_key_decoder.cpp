@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "host/keyboard/key_decoder.h"
+#include "tests/support/terminal_keys.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using Bytes = support::KeyBytes;
 using host::keyboard::DecodedKey;
 using host::keyboard::kEscapeDelayMs;
-using host::keyboard::KeyQueue;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -43,11 +43,7 @@ bool consoleKey(unsigned char prefix, unsigned char code) {
 
 // The input read whole, nothing more to come.
 Bytes decodeWhole(const Bytes& in) {
-    Bytes out;
-    std::size_t at = 0;
-    while (at < in.size()) {
-        const std::span<const unsigned char> rest = std::span<const unsigned char>(in).subspan(at);
-        const DecodedKey k = host::keyboard::decodeKey(rest, true);
+    return support::decodeWhole(in, [](std::span<const unsigned char> rest, const DecodedKey& k) {
         check(k.used >= 1 && k.used <= rest.size(), "a complete input must be taken, within its length");
         check(k.count >= 0 && k.count <= 2, "a key has at most two bytes");
         if (k.count == 2) check(consoleKey(k.bytes[0], k.bytes[1]), "a pair no console gives");
@@ -60,19 +56,7 @@ Bytes decodeWhole(const Bytes& in) {
                       waiting.bytes[0] == k.bytes[0] && waiting.bytes[1] == k.bytes[1],
                   "a key decoded differently for want of a timeout");
         }
-        out.insert(out.end(), k.bytes, k.bytes + k.count);
-        at += k.used;
-    }
-    return out;
-}
-
-Bytes drain(KeyQueue& q) {
-    Bytes out;
-    while (!q.empty()) {
-        out.push_back(q.front());
-        q.pop();
-    }
-    return out;
+    });
 }
 
 }  // namespace
@@ -86,33 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes whole = decodeWhole(in);
 
     // One read, then the delay passes.
-    KeyQueue once;
-    once.feed(in, 0);
-    once.settle(0);
-    Bytes fromOnce = drain(once);
-    once.settle(kEscapeDelayMs);
-    const Bytes rest = drain(once);
-    fromOnce.insert(fromOnce.end(), rest.begin(), rest.end());
+    support::TerminalKeys once;
+    once.read(in);
+    once.wait(kEscapeDelayMs);
     check(!once.deadline().has_value(), "bytes left waiting after the delay");
-    check(fromOnce == whole, "one read differs from the input decoded whole");
+    check(once.keys() == whole, "one read differs from the input decoded whole");
 
     // The same bytes in many reads, each within the delay of the last.
-    KeyQueue split;
-    Bytes fromSplit;
-    std::int64_t now = 1000;
+    support::TerminalKeys split(1000);
     std::size_t at = 0;
     for (std::size_t i = 0; at < in.size(); ++i) {
         const std::size_t n = std::min(in.size() - at, i < pieces.size() ? pieces[i] : in.size());
-        split.feed(std::span<const unsigned char>(in).subspan(at, n), now);
+        split.read(std::span<const unsigned char>(in).subspan(at, n));
         at += n;
-        now += kEscapeDelayMs - 1;
-        split.settle(now);
-        const Bytes got = drain(split);
-        fromSplit.insert(fromSplit.end(), got.begin(), got.end());
+        split.wait(kEscapeDelayMs - 1);
     }
-    split.settle(now + kEscapeDelayMs);
-    const Bytes last = drain(split);
-    fromSplit.insert(fromSplit.end(), last.begin(), last.end());
-    check(fromSplit == whole, "the split into reads changed the keys");
+    split.wait(kEscapeDelayMs);
+    check(split.keys() == whole, "the split into reads changed the keys");
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace gametest {
+namespace game {
 
 // The capital letters that deliver the steering bytes (H 72 up, P 80 down,
 // K 75 left, M 77 right). The route eats all 224 dots of a level without a
@@ -36,4 +36,4 @@ inline std::string clearingScript(const std::string& later = "") {
     return s + "\n" + later;
 }
 
-}  // namespace gametest
+}  // namespace game

@@ -3,16 +3,16 @@
 
 namespace {
 
-using gametest::attrAt;
-using gametest::cellsAt;
-using gametest::chAt;
+using game::attrAt;
+using game::cellsAt;
+using game::chAt;
 
-class CollisionsTest : public gametest::GameTest {
+class CollisionsTest : public game::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         game::level();
-        gametest::fillDots();
+        game::fillDots();
         game::ghost1();
         game::ghost2();
         game::ghost3();
@@ -20,7 +20,7 @@ protected:
     }
 };
 
-using gametest::Cell;
+using game::Cell;
 bool atHomes() {
     return game::xg1 == 15 && game::yg1 == 11 && game::xg2 == 14 && game::yg2 == 14 &&
            game::xg3 == 13 && game::yg3 == 14 && game::xg4 == 15 && game::yg4 == 14;
@@ -150,8 +150,8 @@ TEST_F(CollisionsTest, LivesDrawsNothingForOtherCounts) {
         ic::shorties::gotoxy(3, 3);
         game::lives();
         EXPECT_EQ(cellsAt(24, 28, 3), "   ");
-        EXPECT_EQ(gametest::screen().cursorX(), 3);
-        EXPECT_EQ(gametest::screen().cursorY(), 3);
+        EXPECT_EQ(game::screen().cursorX(), 3);
+        EXPECT_EQ(game::screen().cursorY(), 3);
     }
 }
 

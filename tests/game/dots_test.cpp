@@ -7,11 +7,11 @@
 
 namespace {
 
-class DotsTest : public gametest::GameTest {
+class DotsTest : public game::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gametest::fillDots();
+        game::fillDots();
     }
 };
 
@@ -36,7 +36,7 @@ std::set<std::pair<int, int>> dotCells() {
     return s;
 }
 
-using gametest::isPellet;
+using game::isPellet;
 
 int keyOf(int x, int y) {
     game::punkte(x, y, 2);  // a flag that changes nothing
@@ -107,7 +107,7 @@ TEST_F(DotsTest, PowerPelletsStartImbaModeAndRestartIt) {
     EXPECT_EQ(game::imbacount, 3);
 
     // The length comes from imba.
-    gametest::fillDots();
+    game::fillDots();
     game::imba = 9;
     game::punkte(27, 21, 0);
     EXPECT_EQ(game::imbacount, 9);
@@ -151,14 +151,14 @@ TEST_F(DotsTest, LastcharIgnoresOtherFlags) {
 TEST_F(DotsTest, ScoreIsWrittenAfterTheLabelInWhite) {
     game::level();
     game::score();
-    EXPECT_EQ(gametest::cellsAt(1, 28, 8), "Score:0 ");
-    EXPECT_EQ(gametest::attrAt(7, 28), 0x0F);
-    EXPECT_EQ(gametest::attrAt(8, 28), 0x08);
+    EXPECT_EQ(game::cellsAt(1, 28, 8), "Score:0 ");
+    EXPECT_EQ(game::attrAt(7, 28), 0x0F);
+    EXPECT_EQ(game::attrAt(8, 28), 0x08);
 
     game::highscore = 571200;  // the largest score a game can reach
     game::score();
-    EXPECT_EQ(gametest::cellsAt(1, 28, 22), "Score:571200    Lives:");
-    for (int x = 7; x < 13; ++x) EXPECT_EQ(gametest::attrAt(x, 28), 0x0F);
+    EXPECT_EQ(game::cellsAt(1, 28, 22), "Score:571200    Lives:");
+    for (int x = 7; x < 13; ++x) EXPECT_EQ(game::attrAt(x, 28), 0x0F);
 }
 
 }  // namespace

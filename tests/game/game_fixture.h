@@ -19,7 +19,7 @@
 #include "tests/support/headless_run.h"
 #include "tests/support/headless_host.h"
 
-namespace gametest {
+namespace game {
 
 // Every global back at its initial value, from the list that defines them.
 inline void resetGameState() {
@@ -100,4 +100,4 @@ protected:
     }
 };
 
-}  // namespace gametest
+}  // namespace game

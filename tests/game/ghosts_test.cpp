@@ -5,8 +5,8 @@
 
 namespace {
 
-using gametest::attrAt;
-using gametest::chAt;
+using game::attrAt;
+using game::chAt;
 
 // The generator's rule, kept beside the real one so that a test knows the
 // next value before the game draws it.
@@ -42,17 +42,17 @@ private:
     unsigned state_ = 1;
 };
 
-class GhostsTest : public gametest::GameTest {
+class GhostsTest : public game::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         game::level();
-        gametest::fillDots();
+        game::fillDots();
     }
     RandMirror rng;
 };
 
-using gametest::Cell;
+using game::Cell;
 
 void placeGhost1(Cell g, Cell player, int block) {
     game::xg1 = g.x;

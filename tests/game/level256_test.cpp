@@ -17,11 +17,11 @@
 
 namespace {
 
-using gametest::attrAt;
-using gametest::cellsAt;
-using gametest::chAt;
-using gametest::kKillRows;
-using gametest::kKillScoreLine;
+using game::attrAt;
+using game::cellsAt;
+using game::chAt;
+using game::kKillRows;
+using game::kKillScoreLine;
 using support::dotsShown;
 using support::Frame;
 
@@ -34,18 +34,18 @@ bool isKillScreen(const Frame& f) {
 
 // ---- The kill screen itself, drawn by its routine ---------------------------
 
-class KillScreen : public gametest::GameTest {};
+class KillScreen : public game::GameTest {};
 
 TEST_F(KillScreen, RowsAndOneKeyByte) {
     game::level();
     game::highscore = 98760;
     keys({224, 72});
     game::killscreen();
-    const auto& s = gametest::screen();
+    const auto& s = game::screen();
     EXPECT_EQ(s.bufferWidth(), rules::kPlayWidth);
     EXPECT_EQ(s.bufferHeight(), rules::kPlayHeight);
     for (int y = 1; y <= 26; ++y)
-        EXPECT_EQ(cellsAt(0, y, 30), gametest::cp437(kKillRows[y - 1]) + " ") << "row " << y;
+        EXPECT_EQ(cellsAt(0, y, 30), game::cp437(kKillRows[y - 1]) + " ") << "row " << y;
     for (int y : {0, 27, 29}) EXPECT_EQ(cellsAt(0, y, 30), std::string(30, ' ')) << "row " << y;
     // The score line shows no score.
     EXPECT_EQ(cellsAt(0, 28, 30), kKillScoreLine);
@@ -69,10 +69,10 @@ TEST_F(KillScreen, KeepsTheMazeOnTheLeft) {
 // ---- Level 256 in whole games through gobbla-headless -----------------------
 
 TEST(ThroughLevel256, ClearingLevel255LeadsToOneTickOfLevel256AndTheKillScreen) {
-    const std::size_t routeTicks = gametest::clearingRouteTicks();
+    const std::size_t routeTicks = game::clearingRouteTicks();
     // The arrow key, much later, ends the kill screen.
     const support::Run r =
-        support::runHeadless(gametest::clearingScript("100000000 up\n"), {"--set", "levelcount=254"});
+        support::runHeadless(game::clearingScript("100000000 up\n"), {"--set", "levelcount=254"});
     ASSERT_TRUE(r.parsed);
     EXPECT_EQ(r.endReason, "exit");
     EXPECT_EQ(r.endCode, 0);
@@ -178,13 +178,13 @@ TEST(Level256, TheKillScreenFollowsAlsoWithoutLivesLeft) {
 // the state only before the game starts, and this needs it during level
 // 256's jingle.
 
-class Level256Meddled : public gametest::GameTest {};
+class Level256Meddled : public game::GameTest {};
 
 TEST_F(Level256Meddled, TheKillScreenFollowsWhenTheLastLifeGoesInLevel256sOnlyTick) {
     game::levelcount = 254;
     bool placed = false;
-    const support::Run run = gametest::playMeddling(
-        gametest::clearingScript(), rules::tickAt(3000), [&](std::string_view at, unsigned char) {
+    const support::Run run = game::playMeddling(
+        game::clearingScript(), rules::tickAt(3000), [&](std::string_view at, unsigned char) {
             // During level 256's jingle: one life left, and ghost 1 left of
             // the player's first step, from (15,21) to (14,21).
             if (game::levelcount == 256 && !placed && at.rfind("sleep:", 0) == 0 && at != rules::kTickAt) {

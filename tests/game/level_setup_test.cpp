@@ -10,13 +10,13 @@
 
 namespace {
 
-using gametest::attrAt;
-using gametest::cellsAt;
-using gametest::chAt;
+using game::attrAt;
+using game::cellsAt;
+using game::chAt;
 
-using gametest::kPicture;
+using game::kPicture;
 
-class LevelSetupTest : public gametest::GameTest {};
+class LevelSetupTest : public game::GameTest {};
 
 TEST_F(LevelSetupTest, NextLevelBringsEverythingBackAndKeepsScoreAndLives) {
     // The middle of level 3: most of it eaten, imba mode on, movers about.
@@ -49,7 +49,7 @@ TEST_F(LevelSetupTest, NextLevelBringsEverythingBackAndKeepsScoreAndLives) {
         {13, 14, 0x02, 0x0B}, {15, 14, 0x02, 0x06},
     };
     for (int y = 1; y <= 26; ++y) {
-        std::string want = gametest::cp437(kPicture[y - 1]);
+        std::string want = game::cp437(kPicture[y - 1]);
         for (const Mover& m : movers)
             if (m.y == y) want[static_cast<std::size_t>(m.x)] = static_cast<char>(m.glyph);
         EXPECT_EQ(cellsAt(0, y, 29), want) << "row " << y;

@@ -8,15 +8,15 @@
 
 namespace {
 
-class MazeTest : public gametest::GameTest {};
+class MazeTest : public game::GameTest {};
 
-using gametest::kPicture;
+using game::kPicture;
 
 const std::string& pictureRow(int y) {
     static std::string rows[31];
     static bool made = false;
     if (!made) {
-        for (int r = 1; r <= 29; ++r) rows[r] = gametest::cp437(kPicture[r - 1]);
+        for (int r = 1; r <= 29; ++r) rows[r] = game::cp437(kPicture[r - 1]);
         rows[0] = rows[30] = std::string(29, ' ');
         made = true;
     }
@@ -128,18 +128,18 @@ TEST_F(MazeTest, MapAgreesWithThePictureCellForCell) {
 
 TEST_F(MazeTest, LevelPrintsThePictureAndTheStatusLines) {
     game::level();
-    const auto& s = gametest::screen();
+    const auto& s = game::screen();
     EXPECT_EQ(s.bufferWidth(), 30);
     EXPECT_EQ(s.bufferHeight(), 31);
     for (int y = 0; y <= 30; ++y) {
-        EXPECT_EQ(gametest::cellsAt(0, y, 29), pictureRow(y)) << "row " << y;
+        EXPECT_EQ(game::cellsAt(0, y, 29), pictureRow(y)) << "row " << y;
         // Column 29 is never written.
-        EXPECT_EQ(gametest::chAt(29, y), ' ') << "row " << y;
-        for (int x = 0; x < 30; ++x) EXPECT_EQ(gametest::attrAt(x, y), 0x08) << x << "," << y;
+        EXPECT_EQ(game::chAt(29, y), ' ') << "row " << y;
+        for (int x = 0; x < 30; ++x) EXPECT_EQ(game::attrAt(x, y), 0x08) << x << "," << y;
     }
-    EXPECT_EQ(gametest::cellsAt(1, 28, 6), "Score:");
-    EXPECT_EQ(gametest::cellsAt(17, 28, 6), "Lives:");
-    EXPECT_EQ(gametest::cellsAt(1, 29, 6), "Level:");
+    EXPECT_EQ(game::cellsAt(1, 28, 6), "Score:");
+    EXPECT_EQ(game::cellsAt(17, 28, 6), "Lives:");
+    EXPECT_EQ(game::cellsAt(1, 29, 6), "Level:");
     // After thirty line ends the cursor stands at the start of the last row.
     EXPECT_EQ(s.cursorX(), 0);
     EXPECT_EQ(s.cursorY(), 30);

@@ -15,7 +15,7 @@
 #include "programs/headless/play.h"
 #include "tests/support/headless_host.h"
 
-namespace gametest {
+namespace game {
 
 // Runs the entry point on the script (bytes of one time in script order,
 // as the runner delivers them), recording every frame. meddle sees the
@@ -54,4 +54,4 @@ inline support::Run playMeddling(const std::string& script, std::uint64_t maxMs,
     return run;
 }
 
-}  // namespace gametest
+}  // namespace game

@@ -4,15 +4,15 @@
 
 namespace {
 
-using gametest::attrAt;
-using gametest::chAt;
+using game::attrAt;
+using game::chAt;
 
-class MovementTest : public gametest::GameTest {
+class MovementTest : public game::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         game::level();
-        gametest::fillDots();
+        game::fillDots();
     }
 };
 
@@ -164,7 +164,7 @@ TEST_F(MovementTest, CoutcharDrawsEachMoverInItsColour) {
         ic::shorties::gotoxy(2, 27);
         game::coutchar(figur);
         EXPECT_EQ(chAt(2, 27), ' ') << figur;
-        EXPECT_EQ(gametest::screen().cursorX(), 2);
+        EXPECT_EQ(game::screen().cursorX(), 2);
     }
 }
 

@@ -1,8 +1,8 @@
 // The maze picture and the kill screen as the rules give them, in UTF-8
-// (full block, dots); gametest::cp437 turns a row into console bytes.
+// (full block, dots); game::cp437 turns a row into console bytes.
 #pragma once
 
-namespace gametest {
+namespace game {
 
 // Screen rows 1 to 29 of a level: the maze and the status lines.
 inline constexpr const char* kPicture[] = {
@@ -70,4 +70,4 @@ inline constexpr const char* kKillRows[] = {
 // The kill screen's row 28: the score line without a score.
 inline constexpr const char* kKillScoreLine = " Score:          JKL %(?`%&$% ";
 
-}  // namespace gametest
+}  // namespace game

@@ -11,11 +11,11 @@
 
 namespace {
 
-using gametest::attrAt;
-using gametest::cellsAt;
-using gametest::chAt;
+using game::attrAt;
+using game::cellsAt;
+using game::chAt;
 
-class ScreensTest : public gametest::GameTest {};
+class ScreensTest : public game::GameTest {};
 
 // Field of each block letter: first and last column.
 struct Field { int from, to; };
@@ -100,7 +100,7 @@ TEST_F(ScreensTest, TitleLinesColoursAndTheKeyEcho) {
 
 TEST_F(ScreensTest, JingleHasSixPhrasesOfShortTones) {
     game::titelmelodie();
-    const auto tones = gametest::recorded().beeps;
+    const auto tones = game::recorded().beeps;
     ASSERT_EQ(tones.size(), rules::kJingleTones);
     std::uint64_t t = 0;
     std::size_t i = 0;

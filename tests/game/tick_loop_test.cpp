@@ -141,8 +141,8 @@ TEST(EndScreens, QueuedKeysSatisfyTheFinalWaitAtOnce) {
 
 TEST(ClearALevel, The224thDotStartsTheNextLevelInTheTickAfter) {
     const support::Run r = support::runHeadless(
-        gametest::clearingScript(),
-        {"--max-ms", std::to_string(rules::tickAt(gametest::clearingRouteTicks()) + rules::kTickMs +
+        game::clearingScript(),
+        {"--max-ms", std::to_string(rules::tickAt(game::clearingRouteTicks()) + rules::kTickMs +
                                     rules::kJingleMs + 300)});
     ASSERT_TRUE(r.parsed);
     const auto ticks = r.framesAt(rules::kTickAt);
@@ -214,13 +214,13 @@ Cell nextCell(unsigned char nextByte) {
 
 // Sets up a meeting in the tick that eats the last dot: ghost 1 stands left
 // of the cell the player steps to, and steps onto it.
-class LastDotMeeting : public gametest::GameTest {
+class LastDotMeeting : public game::GameTest {
 protected:
     support::Run playWithLives(int livesThen) {
-        return gametest::playMeddling(
-            gametest::clearingScript(), rules::tickAt(3000), [this, livesThen](std::string_view at, unsigned char nextByte) {
+        return game::playMeddling(
+            game::clearingScript(), rules::tickAt(3000), [this, livesThen](std::string_view at, unsigned char nextByte) {
                 const Cell here{game::xp, game::yp};
-                const bool pellet = gametest::isPellet(here.x, here.y);
+                const bool pellet = game::isPellet(here.x, here.y);
                 if (!placed && at == rules::kTickAt && game::levelcount == 1 &&
                     game::highscorecount == rules::kLevelPoints - 10 && dotLeft(here) && !pellet) {
                     const Cell next = nextCell(nextByte);

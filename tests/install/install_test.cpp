@@ -18,12 +18,20 @@
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneScreen;
+using support::ProgramRun;
+using support::TmuxSession;
+using support::gameScript;
+using support::runProgram;
+using support::ScratchDir;
 
 namespace fs = std::filesystem;
 
 const std::string kInstalled = GOBBLA_INSTALLED;
+// The program under test: gobbla as the package installs it.
+const std::string kGobbla = kInstalled + "/deb/usr/games/gobbla";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,7 +41,7 @@ std::string readFile(const std::string& path) {
 }
 
 // A shell command's status and everything it wrote, standard error included.
-RunResult sh(const std::string& command) { return runProgram({"sh", "-c", command + " 2>&1"}); }
+ProgramRun sh(const std::string& command) { return runProgram({"sh", "-c", command + " 2>&1"}); }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -138,10 +146,10 @@ TEST_P(EachInstall, PutsEachFileWhereADebianSystemLooksAndNothingElse) {
 }
 
 TEST_P(EachInstall, TheProgramsAnswerWithoutATerminal) {
-    const RunResult version = runProgram({game(), "--version"});
+    const ProgramRun version = runProgram({game(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
-    const RunResult headless =
+    const ProgramRun headless =
         sh("printf '0 enter\\n' | " + quoted(root() + "/bin/gobbla-headless") + " --frames none --max-ms 0");
     EXPECT_EQ(headless.status, 0);
     EXPECT_EQ(headless.out.rfind(std::string("title ") + rules::kTitle + "\n", 0), 0u) << headless.out;
@@ -179,7 +187,7 @@ TEST(Package, LintianFindsNothingItsOverridesDoNotExplain) {
 #if GOBBLA_SANITIZED
     GTEST_SKIP() << "a sanitizer build's package is nobody's to install";
 #endif
-    const RunResult r = sh("lintian --display-info --fail-on error,warning,info " + quoted(kInstalled + "/gobbla.deb"));
+    const ProgramRun r = sh("lintian --display-info --fail-on error,warning,info " + quoted(kInstalled + "/gobbla.deb"));
     // Its tags, one a line ("E: gobbla: no-copyright-file"); its notice on
     // running as root is none.
     std::string tags;
@@ -245,7 +253,7 @@ TEST(Package, ItsChangelogIsDebiansWithAnEntryForEachRelease) {
     ASSERT_FALSE(releases.empty());
     EXPECT_EQ(releases[0], field(control, "Version"));
 
-    const RunResult parsed = sh("gunzip -c " + quoted(kInstalled + "/deb/usr/share/doc/gobbla/changelog.gz") +
+    const ProgramRun parsed = sh("gunzip -c " + quoted(kInstalled + "/deb/usr/share/doc/gobbla/changelog.gz") +
                                 " | dpkg-parsechangelog -l - --format rfc822 --all");
     ASSERT_EQ(parsed.status, 0) << parsed.out;
     std::vector<std::string> versions;
@@ -274,7 +282,7 @@ TEST_P(DebianChangelog, HasAnEntryForEachReleaseOrSaysWhatIsWrong) {
     const ChangelogCase& c = GetParam();
     ScratchDir dir("changelog");
     dir.write("CHANGELOG.md", c.markdown);
-    const RunResult r = runProgram({"awk", "-v", "package=gobbla", "-v", "maintainer=The Gobbla developers <a@b.org>",
+    const ProgramRun r = runProgram({"awk", "-v", "package=gobbla", "-v", "maintainer=The Gobbla developers <a@b.org>",
                                     "-f", GOBBLA_CHANGELOG_AWK, dir.file("CHANGELOG.md")});
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status == 0) {
@@ -313,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
     const std::string entry = kInstalled + "/deb/usr/share/applications/gobbla.desktop";
-    const RunResult check = sh("desktop-file-validate " + quoted(entry));
+    const ProgramRun check = sh("desktop-file-validate " + quoted(entry));
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "") << "no warnings either";
     const std::string text = readFile(entry);
@@ -342,7 +350,7 @@ TEST(HomeInstall, ALoginShellAndTheDesktopEntryFindTheGame) {
         return runProgram({"env", "-i", "HOME=" + home, "sh", "-lc", command + " 2>&1"});
     };
     for (const char* program : {"gobbla", "gobbla-headless"}) {
-        const RunResult found = login(std::string("command -v ") + program);
+        const ProgramRun found = login(std::string("command -v ") + program);
         EXPECT_EQ(found.status, 0) << program << ": " << found.out;
         EXPECT_EQ(found.out, home + "/.local/bin/" + program + "\n");
     }
@@ -351,7 +359,7 @@ TEST(HomeInstall, ALoginShellAndTheDesktopEntryFindTheGame) {
     const auto at = entry.find("\nExec=");
     ASSERT_NE(at, std::string::npos) << entry;
     const std::string exec = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
-    const RunResult started = login(exec + " --version");
+    const ProgramRun started = login(exec + " --version");
     EXPECT_EQ(started.status, 0) << exec << ": " << started.out;
     EXPECT_EQ(started.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n") << exec;
 }
@@ -373,17 +381,17 @@ TEST_P(ManualPages, ReadWithoutWarningsFromWhereManLooks) {
     const std::string file = man + "/man" + p.section + "/" + p.name + "." + p.section + ".gz";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const RunResult r = sh(std::string("LC_ALL=") + locale + " man --warnings -l " + quoted(file) +
+        const ProgramRun r = sh(std::string("LC_ALL=") + locale + " man --warnings -l " + quoted(file) +
                                " 2>&1 >/dev/null");
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out, "") << "warnings";
     }
-    const RunResult whatis = sh("lexgrog " + quoted(file));
+    const ProgramRun whatis = sh("lexgrog " + quoted(file));
     EXPECT_EQ(whatis.status, 0) << whatis.out;
     EXPECT_NE(whatis.out.find(p.whatis), std::string::npos) << whatis.out;
 
     // Found by section and name below the installed manual folder.
-    const RunResult shown = sh("MANWIDTH=80 LC_ALL=C man -M " + quoted(man) + " " + p.section + " " + p.name);
+    const ProgramRun shown = sh("MANWIDTH=80 LC_ALL=C man -M " + quoted(man) + " " + p.section + " " + p.name);
     EXPECT_EQ(shown.status, 0) << shown.out;
     // As words, whatever the line breaks.
     std::string words;
@@ -408,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name) == "gobbla" ? "game" : "runner"; });
 
 TEST(Installed, TheGameReachesItsTitleScreenAndLeavesWithItsScore) {
-    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+    TmuxSession tm(80, 40, gameScript(kGobbla, "TERM=xterm-256color LC_ALL=C.UTF-8"));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("- Press Enter to start -").has_value(); }))
         << tm.capture().dump();
     EXPECT_TRUE(tm.waitForDisplay("#{alternate_on} #{pane_title}", std::string("1 ") + rules::kTitle));
@@ -419,4 +427,3 @@ TEST(Installed, TheGameReachesItsTitleScreenAndLeavesWithItsScore) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

@@ -8,8 +8,10 @@
 
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneScreen;
+using support::TmuxSession;
 
 constexpr const char* kMarker = "-- the second start --";
 constexpr const char* kScore = "Gobbla: score 0, best 0";
@@ -52,4 +54,3 @@ TEST(Play, ASecondStartPrintsNothingBeforeTheGame) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-namespace gobbla_test {
+namespace support {
 
 namespace {
 
@@ -121,6 +121,16 @@ std::optional<std::pair<int, int>> PaneScreen::find(const std::string& wanted) c
     return std::nullopt;
 }
 
+std::vector<std::string> PaneScreen::textRows() const {
+    std::vector<std::string> rows;
+    for (int y = 0; y < rows_; ++y) {
+        std::string t = text(0, y, cols_);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        if (!t.empty()) rows.push_back(t);
+    }
+    return rows;
+}
+
 std::string PaneScreen::dump() const {
     std::string s;
     for (int y = 0; y < rows_; ++y) s += "|" + text(0, y, cols_) + "|\n";
@@ -149,7 +159,7 @@ TmuxSession::TmuxSession(int cols, int rows, const std::string& script)
         "(sleep 600; tmux -L '" + socket_ + "' kill-server) >/dev/null 2>&1 &\n";
     dir_.write("script.sh", watchdog + script);
     // The server stays after this call: it must not hold our output open.
-    support::ProgramIo detached;
+    ProgramIo detached;
     detached.quiet = true;
     runProgram({"env", "-u", "TMUX", "tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d",
                 "-x", std::to_string(cols), "-y", std::to_string(rows), "sh " + dir_.file("script.sh")},
@@ -233,9 +243,7 @@ bool TmuxSession::waitForDisplay(const std::string& format, const std::string& w
     }
 }
 
-std::string gobblaPath() { return GOBBLA_TERMINAL_PATH; }
-
-std::string gameScript(const std::string& env, const std::string& redirect) {
+std::string gameScript(const std::string& program, const std::string& env, const std::string& redirect) {
     // The shell outlives Ctrl-C and Ctrl-\ (a trap, which the program does
     // not inherit) to report the status; no core files from SIGQUIT or SIGABRT.
     std::string s;
@@ -244,11 +252,11 @@ std::string gameScript(const std::string& env, const std::string& redirect) {
     s += "cd \"$(dirname \"$0\")\"\n";
     s += "printf '\\033]2;user-title\\007'\n";
     s += "stty -g > before\n";
-    s += "sh -c 'echo $$ > pid.part; mv pid.part pid; exec env XDG_STATE_HOME=\"$PWD/state\" " + env + " " + gobblaPath() + " " + redirect + "'\n";
+    s += "sh -c 'echo $$ > pid.part; mv pid.part pid; exec env XDG_STATE_HOME=\"$PWD/state\" " + env + " " + program + " " + redirect + "'\n";
     s += "s=$?; stty -g > after\n";
     s += "echo $s > status.part; mv status.part status\n";
     s += "exec sleep 1000\n";
     return s;
 }
 
-}  // namespace gobbla_test
+}  // namespace support

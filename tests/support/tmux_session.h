@@ -13,7 +13,7 @@
 
 #include "tests/support/process.h"
 
-namespace gobbla_test {
+namespace support {
 
 // One cell as tmux shows it: the character (UTF-8) and its colours as
 // terminal colour numbers (-1 for the terminal's default).
@@ -33,6 +33,8 @@ public:
     std::string text(int col, int row, int n) const;
     // Where text starts on the screen, searching row by row.
     std::optional<std::pair<int, int>> find(const std::string& text) const;
+    // The rows that hold text, top to bottom, trailing blanks cut.
+    std::vector<std::string> textRows() const;
     std::string dump() const;  // for failure messages
 
 private:
@@ -45,11 +47,6 @@ private:
 // colours 8 to 15 or, on 8-colour terminals, as bold. -1 for the default.
 int consoleTextColour(const PaneCell& c);
 int consoleBackColour(const PaneCell& c);
-
-// Programs and scratch folders as every test folder has them.
-using RunResult = support::ProgramRun;
-using support::runProgram;
-using support::ScratchDir;
 
 class TmuxSession {
 public:
@@ -92,17 +89,16 @@ private:
     int cols_, rows_;
 };
 
-// The gobbla program under test.
-std::string gobblaPath();
-
-// A shell script for a pane: records the terminal settings before and
-// after, the program's pid (in "pid", the program itself by exec) and exit
-// status (in "status"), sets the pane title to "user-title" first, and then
-// idles so the pane stays for inspection. env is put before the program
-// ("TERM=xterm LC_ALL=C.UTF-8"); redirect after it ("> out").
+// A shell script for a pane that runs program, the game under test (the
+// build's gobbla, the installed one, gobbla.exe): records the terminal
+// settings before and after, the program's pid (in "pid", the program itself
+// by exec) and exit status (in "status"), sets the pane title to
+// "user-title" first, and then idles so the pane stays for inspection. env
+// is put before the program ("TERM=xterm LC_ALL=C.UTF-8"); redirect after it
+// ("> out"); both are shell words, spliced as they are.
 // The script runs in the session's scratch folder, which is also the
 // program's XDG_STATE_HOME (its best score in "state/gobbla/best-score"), so
 // no test touches a real home.
-std::string gameScript(const std::string& env, const std::string& redirect = "");
+std::string gameScript(const std::string& program, const std::string& env, const std::string& redirect = "");
 
-}  // namespace gobbla_test
+}  // namespace support

@@ -18,6 +18,7 @@
 #include "host/headless/headless_host.h"
 #include "host/script/key_script.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/simulated_clock.h"
 
 namespace {
 
@@ -27,12 +28,9 @@ using device::Host;
 using host::headless::Frames;
 using host::headless::HeadlessHost;
 using host::headless::RunEnded;
-using Steady = std::chrono::steady_clock;
+using support::SimulatedClock;
 
 // ---- A simulated terminal: real time in microseconds ------------------------
-
-std::int64_t gRealUs = 0;
-Steady::time_point fakeNow() { return Steady::time_point(std::chrono::microseconds(gRealUs)); }
 
 struct Arrival {
     std::int64_t us;  // real time the bytes come
@@ -53,7 +51,7 @@ public:
         arrive();
         if (ready_.empty()) {
             if (next_ >= arrivals_.size()) throw RunEnded{"out of keys"};
-            gRealUs = std::max(gRealUs, arrivals_[next_].us) + 300;  // the decoder's own moment
+            SimulatedClock::us = std::max(SimulatedClock::us, arrivals_[next_].us) + 300;  // the decoder's own moment
             arrive();
         }
         const unsigned char b = ready_.front();
@@ -61,7 +59,7 @@ public:
         return b;
     }
     void pause(unsigned long ms) override {
-        gRealUs += static_cast<std::int64_t>(ms) * 1000 + overrunUs_;
+        SimulatedClock::us += static_cast<std::int64_t>(ms) * 1000 + overrunUs_;
         overrunTotalUs += overrunUs_;
     }
     void tone(unsigned long, unsigned long ms) override { pause(ms); }
@@ -69,7 +67,7 @@ public:
 
 private:
     void arrive() {
-        while (next_ < arrivals_.size() && arrivals_[next_].us <= gRealUs) {
+        while (next_ < arrivals_.size() && arrivals_[next_].us <= SimulatedClock::us) {
             for (unsigned char b : arrivals_[next_].bytes) ready_.push_back(b);
             ++next_;
         }
@@ -171,18 +169,18 @@ class RecordAndReplay : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RecordAndReplay, EveryByteIsReadByTheSameTick) {
     const Case& c = GetParam();
-    gRealUs = 0;
+    SimulatedClock::us = 0;
     FakeTerminal terminal(c.arrivals, c.overrunUs);
     TempFile file;
     KeyScriptWriter writer;
     ASSERT_EQ(writer.open(file.path(), keyScriptHeader("gobbla", "test")), "");
-    RecordingHost recording(terminal, writer, &fakeNow);
+    RecordingHost recording(terminal, writer, &SimulatedClock::now);
     const std::vector<Read> live = play(recording);
     writer.close();
     ASSERT_FALSE(live.empty());
     // The game clock is real time less the pauses' overruns, each key
     // wait rounded up to the millisecond.
-    const std::int64_t realWithoutOverruns = gRealUs - terminal.overrunTotalUs;
+    const std::int64_t realWithoutOverruns = SimulatedClock::us - terminal.overrunTotalUs;
     EXPECT_GE(static_cast<std::int64_t>(recording.now()) * 1000, realWithoutOverruns);
     EXPECT_LT(static_cast<std::int64_t>(recording.now()) * 1000,
               realWithoutOverruns + 1000 * static_cast<std::int64_t>(live.size()));
@@ -198,7 +196,7 @@ TEST_P(RecordAndReplay, EveryByteIsReadByTheSameTick) {
 
     // The replay host over a terminal whose keyboard is typed on all the
     // while: what is typed plays no part.
-    gRealUs = 0;
+    SimulatedClock::us = 0;
     std::vector<Arrival> noise;
     for (std::int64_t us = 0; us < 40'000'000; us += 333'000) noise.push_back({us, {224, 80}});
     FakeTerminal typedOn(noise, c.overrunUs);
@@ -221,12 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, RecordAndReplay, ::testing::ValuesIn(kCases),
 
 // The recording's lines: the script the runner reads, names for arrows.
 TEST(RecordingHost, WritesOneNamedLinePerKey) {
-    gRealUs = 0;
+    SimulatedClock::us = 0;
     FakeTerminal terminal({{2'000'000, {13}}, {2'100'000, {224, 75}}}, 0);
     TempFile file;
     KeyScriptWriter writer;
     ASSERT_EQ(writer.open(file.path(), "# h\n"), "");
-    RecordingHost recording(terminal, writer, &fakeNow);
+    RecordingHost recording(terminal, writer, &SimulatedClock::now);
     EXPECT_EQ(recording.readKey(true), 13);
     // Waited 2 s and the decoder's 0.3 ms: rounded up.
     EXPECT_EQ(file.read(), "# h\n2001 enter\n");

@@ -22,6 +22,7 @@
 #include "host/demo/demo_hosts.h"
 #include "game/gobbla.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/simulated_clock.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ using namespace host::demo;
 using host::script::keyScriptHeader;
 using host::script::KeyScriptWriter;
 using device::Host;
-using Steady = std::chrono::steady_clock;
+using support::SimulatedClock;
 
-std::int64_t gRealUs = 0;
-Steady::time_point fakeNow() { return Steady::time_point(std::chrono::microseconds(gRealUs)); }
 
 struct Stop {};
 
@@ -103,7 +102,7 @@ public:
         arrive();
         if (ready_.empty()) {
             // The title: the player takes a moment.
-            gRealUs += 1'234'567;
+            SimulatedClock::us += 1'234'567;
             return 13;
         }
         const unsigned char b = ready_.front();
@@ -113,12 +112,12 @@ public:
     void pause(unsigned long ms) override {
         pauseScreens.push_back(screen());
         if (game::levelcount >= 3 && ++ticksOnLevel3_ > 20) throw Stop{};
-        if (gRealUs > 3'600'000'000) throw Stop{};  // an hour: give up
+        if (SimulatedClock::us > 3'600'000'000) throw Stop{};  // an hour: give up
         steer(static_cast<std::int64_t>(ms) * 1000);
-        gRealUs += static_cast<std::int64_t>(ms) * 1000 + overrunUs_;
+        SimulatedClock::us += static_cast<std::int64_t>(ms) * 1000 + overrunUs_;
     }
     void tone(unsigned long, unsigned long ms) override {
-        gRealUs += static_cast<std::int64_t>(ms) * 1000 + overrunUs_ / 4;
+        SimulatedClock::us += static_cast<std::int64_t>(ms) * 1000 + overrunUs_ / 4;
     }
 
 private:
@@ -139,7 +138,7 @@ private:
         if (!device_ || device_->bufferHeight() != 31 || !ready_.empty() || !pending_.empty()) return;
         const Dir want = towardsADot(*device_);
         if (want == kNone || want == heading()) return;
-        const std::int64_t at = gRealUs + std::uniform_int_distribution<std::int64_t>(0, pauseUs - 1)(random_);
+        const std::int64_t at = SimulatedClock::us + std::uniform_int_distribution<std::int64_t>(0, pauseUs - 1)(random_);
         static const unsigned char kLetters[] = {0, 'H', 'P', 'K', 'M'};
         static const unsigned char kArrows[] = {0, 72, 80, 75, 77};
         if (std::uniform_int_distribution<int>(0, 3)(random_) == 0)
@@ -148,7 +147,7 @@ private:
             pending_.push_back({at, {kLetters[want]}});
     }
     void arrive() {
-        while (!pending_.empty() && pending_.front().first <= gRealUs) {
+        while (!pending_.empty() && pending_.front().first <= SimulatedClock::us) {
             for (unsigned char b : pending_.front().second) ready_.push_back(b);
             pending_.pop_front();
         }
@@ -176,8 +175,9 @@ TEST(RecordedLevels, ReplayIdenticallyPauseForPause) {
     ::close(fd);
     KeyScriptWriter writer;
     ASSERT_EQ(writer.open(name, keyScriptHeader("gobbla", "test")), "");
+    SimulatedClock::us = 0;
     PlayedTerminal terminal(1'700);
-    RecordingHost recording(terminal, writer, &fakeNow);
+    RecordingHost recording(terminal, writer, &SimulatedClock::now);
     device::attach(&recording);
     // Lives enough to clear levels by steering alone; the runner starts
     // from the same value.

@@ -7,32 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/terminal_keys.h"
 
 namespace host::keyboard {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using Bytes = support::KeyBytes;
+using support::TerminalKeys;
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Everything the decoder gives for in, key after key, as a complete read
 // (timedOut true: nothing more is coming).
 Bytes decodeAll(const Bytes& in) {
-    Bytes out;
-    std::size_t at = 0;
-    while (at < in.size()) {
-        const DecodedKey k =
-            decodeKey(std::span<const unsigned char>(in).subspan(at), true);
-        if (k.used == 0) {
-            ADD_FAILURE() << "need more, though the input is complete";
-            break;
-        }
-        out.insert(out.end(), k.bytes, k.bytes + k.count);
-        at += k.used;
-    }
-    return out;
+    return support::decodeWhole(in, [](std::span<const unsigned char>, const DecodedKey& k) {
+        if (k.used == 0) ADD_FAILURE() << "need more, though the input is complete";
+    });
 }
 
 struct Case {
@@ -40,6 +34,8 @@ struct Case {
     std::string in;
     Bytes out;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class EveryForm : public ::testing::TestWithParam<Case> {};
 
@@ -188,67 +184,50 @@ TEST(KeyDecoder, EmptyInputNeedsMore) {
 }
 
 // The queue with its clock: how the host uses the decoder between reads.
-Bytes drain(KeyQueue& q) {
-    Bytes out;
-    while (!q.empty()) {
-        out.push_back(q.front());
-        q.pop();
-    }
-    return out;
-}
-
 TEST(KeyQueue, SequenceSplitOverTwoReadsWithinTheDelay) {
-    KeyQueue q;
-    const Bytes first = bytesOf("\x1b["), second = bytesOf("A");
-    q.feed(first, 1000);
-    q.settle(1000 + kEscapeDelayMs - 1);
-    EXPECT_TRUE(q.empty());
-    ASSERT_TRUE(q.deadline().has_value());
-    EXPECT_EQ(*q.deadline(), 1000 + kEscapeDelayMs);
-    q.feed(second, 1000 + kEscapeDelayMs - 1);
-    q.settle(1000 + kEscapeDelayMs - 1);
-    EXPECT_EQ(drain(q), (Bytes{224, 72}));
-    EXPECT_FALSE(q.deadline().has_value());
+    TerminalKeys term(1000);
+    term.read(bytesOf("\x1b["));
+    term.wait(kEscapeDelayMs - 1);
+    EXPECT_TRUE(term.keys().empty());
+    ASSERT_TRUE(term.deadline().has_value());
+    EXPECT_EQ(*term.deadline(), 1000 + kEscapeDelayMs);
+    term.read(bytesOf("A"));
+    EXPECT_EQ(term.keys(), (Bytes{224, 72}));
+    EXPECT_FALSE(term.deadline().has_value());
 }
 
 TEST(KeyQueue, EscAloneArrivesAfterTheDelay) {
-    KeyQueue q;
-    const Bytes esc = bytesOf("\x1b");
-    q.feed(esc, 500);
-    q.settle(500);
-    EXPECT_TRUE(q.empty());
-    q.settle(500 + kEscapeDelayMs - 1);
-    EXPECT_TRUE(q.empty());
-    q.settle(500 + kEscapeDelayMs);
-    EXPECT_EQ(drain(q), (Bytes{27}));
+    TerminalKeys term(500);
+    term.read(bytesOf("\x1b"));
+    EXPECT_TRUE(term.keys().empty());
+    term.wait(kEscapeDelayMs - 1);
+    EXPECT_TRUE(term.keys().empty());
+    term.wait(1);
+    EXPECT_EQ(term.keys(), (Bytes{27}));
     // The delay is tens of milliseconds, not the second curses waits.
     EXPECT_GE(kEscapeDelayMs, 10);
     EXPECT_LE(kEscapeDelayMs, 100);
 }
 
 TEST(KeyQueue, BytesAfterTheDelayAreSeparateKeys) {
-    KeyQueue q;
-    const Bytes esc = bytesOf("\x1b"), rest = bytesOf("[A");
-    q.feed(esc, 0);
-    q.settle(kEscapeDelayMs + 5);
-    q.feed(rest, kEscapeDelayMs + 10);
-    q.settle(kEscapeDelayMs + 10);
-    EXPECT_EQ(drain(q), (Bytes{27, '[', 'A'}));
+    TerminalKeys term;
+    term.read(bytesOf("\x1b"));
+    term.wait(kEscapeDelayMs + 10);
+    term.read(bytesOf("[A"));
+    EXPECT_EQ(term.keys(), (Bytes{27, '[', 'A'}));
 }
 
 TEST(KeyQueue, ReadingNeverDropsOrReorders) {
     // Many keys fed in pieces; each byte is read once, in order.
-    KeyQueue q;
+    TerminalKeys term;
     const std::string stream = "\x1b[A\x1b[B" "ab\r\x1bOC\x1b[5~\x7f";
-    std::int64_t t = 0;
     for (char ch : stream) {
         const unsigned char b = static_cast<unsigned char>(ch);
-        q.feed(std::span<const unsigned char>(&b, 1), t);
-        q.settle(t);
-        t += 1;
+        term.read(std::span<const unsigned char>(&b, 1));
+        term.wait(1);
     }
-    q.settle(t + kEscapeDelayMs);
-    EXPECT_EQ(drain(q), (Bytes{224, 72, 224, 80, 'a', 'b', 13, 224, 77, 224, 73, 8}));
+    term.wait(kEscapeDelayMs);
+    EXPECT_EQ(term.keys(), (Bytes{224, 72, 224, 80, 'a', 'b', 13, 224, 77, 224, 73, 8}));
 }
 
 TEST(KeyQueue, FrontDoesNotConsume) {

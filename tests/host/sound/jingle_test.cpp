@@ -17,10 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+namespace host::sound {
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,6 +137,65 @@ void expectToneLength(double ms, std::size_t k) {
     EXPECT_LE(ms, double(rules::kJingleToneMs) + 20.0) << "tone " << k;
 }
 
+// How a hearing is measured: a tone's frequency over frames [from, to) of
+// the recording, and how much shorter than timed a pause (or a jingle, from
+// start to start) may be heard.
+struct Hearing {
+    std::function<double(std::size_t from, std::size_t to)> hz;
+    double earlyMs;
+    bool lastTone;  // one tone more after the jingles, heard whole
+};
+
+struct Walked {
+    bool whole = false;   // every step of the walk was taken
+    double periodMs = 0;  // from the first jingle's start to the second's
+    double endS = 0;      // where the last sound ends
+};
+
+// Two jingles in a row, walked phrase by phrase: the phrases between
+// silences of 10 ms or more, the tones of each (meeting at the dips their
+// fades make) with their lengths and pitches, the pause after each phrase
+// up to the next sound, and one jingle from start to start.
+void walkTwoJingles(const Recording& rec, const Hearing& h, Walked& walked) {
+    const double perMs = rec.rate / 1000.0;
+    auto phrases = soundRuns(rec.samples, std::size_t(10 * perMs));
+    ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size() + (h.lastTone ? 1 : 0));
+    std::optional<Run> last;
+    if (h.lastTone) {
+        // The last tone is heard whole.
+        last = phrases.back();
+        phrases.pop_back();
+        EXPECT_NEAR(double(last->end - last->begin) / perMs, double(rules::kJingleToneMs), 2.0);
+        EXPECT_TRUE(joins(rec.samples, *last, std::size_t(perMs)).empty());
+    }
+    std::size_t tone = 0;
+    for (std::size_t p = 0; p < phrases.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "phrase " << p);
+        const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
+        const auto bounds = toneBounds(rec.samples, phrases[p], std::size_t(perMs));
+        ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
+            expectToneLength(double(bounds[k + 1] - bounds[k]) / perMs, k);
+            const double hz = h.hz(bounds[k], bounds[k + 1]);
+            const double want = double(tune[tone % rules::kJingleTones]);
+            EXPECT_GE(hz, rules::kJingleLowestHz * 0.98) << "tone " << k;
+            EXPECT_LE(hz, rules::kJingleHighestHz * 1.02) << "tone " << k;
+            EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
+        }
+        const Run* next = p + 1 < phrases.size() ? &phrases[p + 1] : last ? &*last : nullptr;
+        if (next) {
+            const double pauseMs = double(next->begin - phrases[p].end) / perMs;
+            EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - h.earlyMs);
+            EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
+        }
+    }
+    walked.periodMs = double(phrases[rules::kJinglePhraseTones.size()].begin - phrases[0].begin) / perMs;
+    EXPECT_GE(walked.periodMs, double(rules::kJingleMs) - h.earlyMs);
+    EXPECT_LE(walked.periodMs, double(rules::kJingleMs) + slowMachineMs);
+    walked.endS = double((last ? *last : phrases.back()).end) / rec.rate;
+    walked.whole = true;
+}
+
 // Sound made on a machine busy with other work comes out of step when the
 // player is kept off the processor longer than its margins: such a hearing
 // says nothing of the player. So one whose checks fail is made again, three
@@ -186,44 +247,23 @@ TEST(Jingle, RecordedFromTheDefaultDeviceItHasItsTonesPhrasesAndLength) {
         EXPECT_EQ(o.err, "");
         expectJingleTiming(timings(o.out), 2);
 
-        const auto rec = sound_test::readWav(wav.string());
+        const auto rec = readWav(wav.string());
         ASSERT_GT(rec.rate, 0u) << "nothing recorded";
-        const double perMs = rec.rate / 1000.0;
-        // Phrases lie between silences of 10 ms or more; tones within a phrase
-        // meet at the dips their fades make.
-        const auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
-        ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size());
-
-        std::size_t tone = 0;
-        for (std::size_t p = 0; p < phrases.size(); ++p) {
-            SCOPED_TRACE(testing::Message() << "phrase " << p);
-            const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
-            const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
-            ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
-
-            for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
-                const double lengthMs = double(bounds[k + 1] - bounds[k]) / perMs;
-                expectToneLength(lengthMs, k);
-                const double hz = soxFrequency(wav, double(bounds[k]) / rec.rate, double(bounds[k + 1] - bounds[k]) / rec.rate);
-                EXPECT_GE(hz, rules::kJingleLowestHz * 0.98) << "tone " << k;
-                EXPECT_LE(hz, rules::kJingleHighestHz * 1.02) << "tone " << k;
-                EXPECT_NEAR(hz, double(sound_test::tune[tone % rules::kJingleTones]), double(sound_test::tune[tone % rules::kJingleTones]) * 0.02)
-                    << "tone " << k;
-            }
-            if (p + 1 < phrases.size()) {
-                const double pauseMs = double(phrases[p + 1].begin - phrases[p].end) / perMs;
-                EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - 1.0);
-                EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
-            }
-        }
-        // From the first jingle's start to the second's: one whole jingle.
-        const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
-        std::printf("recorded jingle: %.3f ms from start to start; recording %.3f s by sox\n", periodMs, soxLength(wav));
-        EXPECT_GE(periodMs, double(rules::kJingleMs) - 1.0);
-        EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
+        // Pitches measured by sox; a file holds each frame as it was
+        // written, so nothing is heard early (but for a millisecond).
+        const Hearing bySox = {
+            .hz = [&](std::size_t from, std::size_t to) {
+                return soxFrequency(wav, double(from) / rec.rate, double(to - from) / rec.rate);
+            },
+            .earlyMs = 1.0,
+            .lastTone = false};
+        Walked walked;
+        walkTwoJingles(rec, bySox, walked);
+        if (!walked.whole) return;
+        std::printf("recorded jingle: %.3f ms from start to start; recording %.3f s by sox\n", walked.periodMs,
+                    soxLength(wav));
         // The recording ends with the last tone.
-        const double lastEnd = double(phrases.back().end) / rec.rate;
-        EXPECT_NEAR(soxLength(wav), lastEnd, 0.002);
+        EXPECT_NEAR(soxLength(wav), walked.endS, 0.002);
     });
 }
 
@@ -268,37 +308,20 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
             // Closing lets the last tone finish, and waits for nothing more.
             EXPECT_LE(t.closeMs, double(rules::kJingleToneMs) + 50.0);
 
-            const auto rec = sound_test::readWav(heard.string());
+            const auto rec = readWav(heard.string());
             ASSERT_EQ(rec.rate, 48000u) << "nothing heard";
-            const double perMs = rec.rate / 1000.0;
-            // An underrun within a phrase would leave a silence there.
-            auto phrases = sound_test::soundRuns(rec.samples, std::size_t(10 * perMs));
-            ASSERT_EQ(phrases.size(), 2 * rules::kJinglePhraseTones.size() + 1);
-            // The last tone is heard whole.
-            const auto last = phrases.back();
-            phrases.pop_back();
-            EXPECT_NEAR(double(last.end - last.begin) / perMs, double(rules::kJingleToneMs), 2.0);
-            EXPECT_TRUE(sound_test::joins(rec.samples, last, std::size_t(perMs)).empty());
-            std::size_t tone = 0;
-            for (std::size_t p = 0; p < phrases.size(); ++p) {
-                SCOPED_TRACE(testing::Message() << "phrase " << p);
-                const std::size_t inJingle = p % rules::kJinglePhraseTones.size();
-                const auto bounds = sound_test::toneBounds(rec.samples, phrases[p], std::size_t(perMs));
-                ASSERT_EQ(bounds.size() - 1, rules::kJinglePhraseTones[inJingle]);
-                for (std::size_t k = 0; k + 1 < bounds.size(); ++k, ++tone) {
-                    const double lengthS = double(bounds[k + 1] - bounds[k]) / rec.rate;
-                    expectToneLength(lengthS * 1000.0, k);
-                    const double hz = double(sound_test::upwardCrossings(rec.samples, bounds[k], bounds[k + 1])) / lengthS;
-                    const double want = double(sound_test::tune[tone % rules::kJingleTones]);
-                    EXPECT_NEAR(hz, want, want * 0.02) << "tone " << k;
-                }
-                const double pauseMs = double((p + 1 < phrases.size() ? phrases[p + 1] : last).begin - phrases[p].end) / perMs;
-                EXPECT_GE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) - heardJitterMs);
-                EXPECT_LE(pauseMs, double(rules::kJinglePhrasePauseMs[inJingle]) + slowMachineMs);
-            }
-            const double periodMs = double(phrases[6].begin - phrases[0].begin) / perMs;
-            EXPECT_GE(periodMs, double(rules::kJingleMs) - heardJitterMs);
-            EXPECT_LE(periodMs, double(rules::kJingleMs) + slowMachineMs);
+            // Pitches counted by zero crossings. An underrun within a
+            // phrase would leave a silence there.
+            const Hearing byCrossings = {
+                .hz = [&](std::size_t from, std::size_t to) {
+                    return double(upwardCrossings(rec.samples, from, to)) /
+                           (double(to - from) / rec.rate);
+                },
+                .earlyMs = heardJitterMs,
+                .lastTone = true};
+            Walked walked;
+            walkTwoJingles(rec, byCrossings, walked);
+            if (!walked.whole) return;
 
             // The device ran dry only where the caller paused.
             const std::string log = slurp(heard.string() + ".log");
@@ -307,7 +330,7 @@ TEST(Jingle, OnADevicePlayingInRealTimeItSoundsAsTimed) {
             EXPECT_LE(xruns, 2 * rules::kJinglePhraseTones.size());
             // Every channel sounds the tone.
             EXPECT_EQ(log.find("mismatch"), std::string::npos);
-            std::printf("heard: %.3f ms from start to start; %zu underruns\n", periodMs, xruns);
+            std::printf("heard: %.3f ms from start to start; %zu underruns\n", walked.periodMs, xruns);
         });
     }
 }
@@ -346,14 +369,14 @@ TEST(Jingle, OnADeviceBusyOrGoneMidGameItKeepsItsLengthAndPrintsNothing) {
         std::size_t openings = 0;
         for (auto at = log.find("opened"); at != std::string::npos; at = log.find("opened", at + 1)) ++openings;
         EXPECT_EQ(openings, c.openings);
-        const auto rec = sound_test::readWav(heard.string());
+        const auto rec = readWav(heard.string());
         if (c.soundEndsBeforeS == 0.0) {
             EXPECT_EQ(rec.rate, 0u) << "a busy device played";
             continue;
         }
         // Sound up to the failure, silence after.
         ASSERT_EQ(rec.rate, 48000u);
-        const auto runs = sound_test::soundRuns(rec.samples, 480);
+        const auto runs = soundRuns(rec.samples, 480);
         ASSERT_FALSE(runs.empty());
         EXPECT_LT(double(runs.back().end) / rec.rate, c.soundEndsBeforeS);
     }
@@ -412,3 +435,4 @@ TEST(Jingle, WithoutAUsableDefaultDeviceItKeepsItsLengthAndPrintsNothing) {
 }
 
 }  // namespace
+}  // namespace host::sound

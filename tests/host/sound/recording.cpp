@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace sound_test {
+namespace host::sound {
 namespace {
 
 std::uint32_t le32(const unsigned char* p) {
@@ -117,4 +117,4 @@ std::size_t upwardCrossings(const std::vector<std::int16_t>& s, std::size_t begi
     return n;
 }
 
-}  // namespace sound_test
+}  // namespace host::sound

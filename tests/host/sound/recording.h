@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace sound_test {
+namespace host::sound {
 
 struct Recording {
     unsigned rate = 0;
@@ -38,4 +38,4 @@ std::vector<std::size_t> toneBounds(const std::vector<std::int16_t>& s, Run run,
 // Upward zero crossings in [begin, end); zeros do not count as a sign.
 std::size_t upwardCrossings(const std::vector<std::int16_t>& s, std::size_t begin, std::size_t end);
 
-}  // namespace sound_test
+}  // namespace host::sound

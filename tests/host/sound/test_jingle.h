@@ -9,7 +9,7 @@
 
 #include "tests/support/game_rules.h"
 
-namespace sound_test {
+namespace host::sound {
 
 inline constexpr std::array<unsigned long, rules::kJingleTones> tune{
     523, 659, 784, 1046,                                                  //
@@ -30,4 +30,4 @@ void playJingle(Tone&& tone, Pause&& pause) {
     }
 }
 
-}  // namespace sound_test
+}  // namespace host::sound

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     host::sound::TonePlayer player;
     for (int i = 0; i < times; ++i) {
         const auto start = clock::now();
-        sound_test::playJingle(
+        host::sound::playJingle(
             [&](unsigned long hz, unsigned long ms) {
                 const auto called = clock::now();
                 player.play(hz, ms);

@@ -20,11 +20,10 @@
 #include <sstream>
 #include <string>
 
+namespace host::sound {
 namespace {
 
 using namespace std::chrono_literals;
-using host::sound::ToneClock;
-using host::sound::TonePlayer;
 using std::chrono::nanoseconds;
 
 // Time moves only when the player sleeps or the test says so. A sleeper
@@ -108,7 +107,7 @@ std::filesystem::path fifoNeverEmptied() {
 std::vector<nanoseconds> jingle(TonePlayer& player, FakeClock& clock, int times = 1) {
     std::vector<nanoseconds> calls;
     for (int i = 0; i < times; ++i)
-        sound_test::playJingle(
+        playJingle(
             [&](unsigned long hz, unsigned long ms) {
                 const auto from = clock.now();
                 player.play(hz, ms);
@@ -204,7 +203,7 @@ TEST(TonePlayer, RecorderGetsTheTonesGaplessAndThePausesAsSilence) {
         // The recorder holds nothing back: closing waits for nothing.
         EXPECT_EQ(clock.since(before), 0ns);
     }
-    const auto rec = sound_test::readWav(file.string());
+    const auto rec = readWav(file.string());
     ASSERT_GT(rec.rate, 0u) << "no recording";
     const auto frames = [&](unsigned long ms) { return std::size_t(ms) * rec.rate / 1000; };
 
@@ -215,14 +214,14 @@ TEST(TonePlayer, RecorderGetsTheTonesGaplessAndThePausesAsSilence) {
     ASSERT_LT(at, frames(rules::kJingleToneMs)) << "the first tone comes late";
     // The fade in starts with samples that round to 0: step back to the
     // first tone's first sample.
-    const auto first = host::sound::toneSamples(sound_test::tune[0], rules::kJingleToneMs, rec.rate);
+    const auto first = toneSamples(tune[0], rules::kJingleToneMs, rec.rate);
     while (at > 0 && !std::equal(first.begin(), first.end(), rec.samples.begin() + long(at))) --at;
     for (int round = 0; round < 2; ++round) {
         std::size_t next = 0;
         for (std::size_t p = 0; p < rules::kJinglePhraseTones.size(); ++p) {
             for (std::size_t k = 0; k < rules::kJinglePhraseTones[p]; ++k, ++next) {
                 SCOPED_TRACE(testing::Message() << "round " << round << ", tone " << next);
-                const auto want = host::sound::toneSamples(sound_test::tune[next], rules::kJingleToneMs, rec.rate);
+                const auto want = toneSamples(tune[next], rules::kJingleToneMs, rec.rate);
                 ASSERT_LE(at + want.size(), rec.samples.size());
                 ASSERT_TRUE(std::equal(want.begin(), want.end(), rec.samples.begin() + long(at)))
                     << "tone differs at frame " << at;
@@ -257,10 +256,10 @@ TEST(TonePlayer, ALateCallLeavesItsLatenessAsSilence) {
             clock.advance(c.late);
             player.play(523, 125);
         }
-        const auto rec = sound_test::readWav(file.string());
+        const auto rec = readWav(file.string());
         ASSERT_EQ(rec.rate, 48000u);
-        const auto a = host::sound::toneSamples(1046, 125, rec.rate);
-        const auto b = host::sound::toneSamples(523, 125, rec.rate);
+        const auto a = toneSamples(1046, 125, rec.rate);
+        const auto b = toneSamples(523, 125, rec.rate);
         // The recording ends with: A, the silence, B.
         ASSERT_GE(rec.samples.size(), a.size() + c.silentFrames + b.size());
         const auto end = rec.samples.end();
@@ -280,9 +279,9 @@ TEST(TonePlayer, ALongToneIsRecordedWholeAndInTime) {
         player.play(659, 20000);
         EXPECT_EQ(clock.since(from), 20s);
     }
-    const auto rec = sound_test::readWav(file.string());
+    const auto rec = readWav(file.string());
     ASSERT_GT(rec.rate, 0u);
-    const auto want = host::sound::toneSamples(659, 20000, rec.rate);
+    const auto want = toneSamples(659, 20000, rec.rate);
     ASSERT_GE(rec.samples.size(), want.size());
     EXPECT_TRUE(std::equal(want.begin(), want.end(), rec.samples.end() - long(want.size())));
 }
@@ -297,9 +296,9 @@ TEST(TonePlayer, PlayingAfterCloseOpensTheDeviceAgain) {
     player.play(659, 125);
     player.close();
     // Opening again starts a new recording, which holds the second tone.
-    const auto rec = sound_test::readWav(file.string());
+    const auto rec = readWav(file.string());
     ASSERT_GT(rec.rate, 0u);
-    const auto want = host::sound::toneSamples(659, 125, rec.rate);
+    const auto want = toneSamples(659, 125, rec.rate);
     ASSERT_GE(rec.samples.size(), want.size());
     EXPECT_TRUE(std::equal(want.begin(), want.end(), rec.samples.end() - long(want.size())));
     EXPECT_LT(rec.samples.size(), 2 * want.size());
@@ -308,3 +307,4 @@ TEST(TonePlayer, PlayingAfterCloseOpensTheDeviceAgain) {
 #endif  // GOBBLA_HAVE_ALSA
 
 }  // namespace
+}  // namespace host::sound

@@ -10,11 +10,8 @@
 #include <numbers>
 #include <vector>
 
+namespace host::sound {
 namespace {
-
-using host::sound::toneLevel;
-using host::sound::toneSampleRange;
-using host::sound::toneSamples;
 
 int peakOf(const std::vector<std::int16_t>& s, std::size_t begin, std::size_t end) {
     int peak = 0;
@@ -37,7 +34,7 @@ TEST(ToneSynth, TakesExactlyItsDurationInFrames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hz << " Hz, " << c.ms << " ms at " << c.rate);
         EXPECT_EQ(toneSamples(c.hz, c.ms, c.rate).size(), c.frames);
-        EXPECT_EQ(host::sound::toneFrames(c.ms, c.rate), c.frames);
+        EXPECT_EQ(toneFrames(c.ms, c.rate), c.frames);
     }
 }
 
@@ -48,11 +45,11 @@ TEST(ToneSynth, PitchCountedByZeroCrossingsIsTheFrequency) {
             // One second: the crossings count the hertz, give or take the
             // cycle cut at an end.
             const auto s = toneSamples(hz, 1000, rate);
-            const double second = double(sound_test::upwardCrossings(s, 0, s.size()));
+            const double second = double(upwardCrossings(s, 0, s.size()));
             EXPECT_NEAR(second, double(hz), 1.0);
             // One jingle tone of 125 ms: within a cycle of 1/8 s.
             const auto t = toneSamples(hz, 125, rate);
-            EXPECT_NEAR(double(sound_test::upwardCrossings(t, 0, t.size())) * 8.0, double(hz), 8.0);
+            EXPECT_NEAR(double(upwardCrossings(t, 0, t.size())) * 8.0, double(hz), 8.0);
         }
     }
 }
@@ -124,3 +121,4 @@ TEST(ToneSynth, PiecesOfATonePutTogetherAreTheWholeTone) {
 }
 
 }  // namespace
+}  // namespace host::sound

@@ -25,8 +25,20 @@
 #include "tests/support/headless_run.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneCell;
+using support::PaneScreen;
+using support::ProgramRun;
+using support::ScratchDir;
+using support::TmuxSession;
+using support::consoleBackColour;
+using support::consoleTextColour;
+using support::gameScript;
+using support::runProgram;
+
+// The program under test: the build's gobbla.
+const std::string kGobbla = GOBBLA_PATH;
 
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
@@ -111,7 +123,7 @@ class RecordedGame : public ::testing::TestWithParam<Ending> {};
 TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     const Ending& ending = GetParam();
     const Steady::time_point launched = Steady::now();
-    TmuxSession tm(kCols, kRows, gameScript(xterm(), "--record game.keys 2> err"));
+    TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm(), "--record game.keys 2> err"));
     const pid_t pid = gamePid(tm);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
@@ -191,7 +203,7 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     ScratchDir copy;
     copy.write("game.keys", script);
     const Steady::time_point started = Steady::now();
-    TmuxSession rp(kCols, kRows, gameScript(xterm(), "--replay '" + copy.file("game.keys") + "' 2> err"));
+    TmuxSession rp(kCols, kRows, gameScript(kGobbla, xterm(), "--replay '" + copy.file("game.keys") + "' 2> err"));
     const pid_t replayPid = gamePid(rp);
     ASSERT_GT(replayPid, 0);
     const auto target = started + std::chrono::milliseconds(lastT) - 1500ms;
@@ -240,7 +252,7 @@ TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindow) {
     ScratchDir d;
     d.write("none.keys", "# no keys: the title waits\n");
     TmuxSession tm(room.cols, room.rows,
-                   gameScript(xterm(), "--replay '" + d.file("none.keys") + "' 2> err"));
+                   gameScript(kGobbla, xterm(), "--replay '" + d.file("none.keys") + "' 2> err"));
     const std::string message = programs::gobbla::kEndOfRecording;
     if (room.message) {
         ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) {
@@ -279,7 +291,7 @@ TEST(Replay, KeepsThePlayersTime) {
     ScratchDir d;
     d.write("late.keys", "2500 enter\n");
     const Steady::time_point launched = Steady::now();
-    TmuxSession tm(kCols, kRows, gameScript(xterm(), "--replay '" + d.file("late.keys") + "' 2> err"));
+    TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm(), "--replay '" + d.file("late.keys") + "' 2> err"));
     ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
     tm.keys({"Enter"});  // ignored: the script's Enter comes later
     ASSERT_TRUE(tm.waitFor(readyShown)) << tm.capture().dump();
@@ -297,7 +309,7 @@ TEST(Replay, ABadScriptIsRefusedWithTheRunnersWords) {
         ScratchDir d;
         d.write("bad.keys", bad);
         const std::string file = d.file("bad.keys");
-        const RunResult runner = runProgram({"sh", "-c", "'" + support::headlessPath() + "' --keys '" + file +
+        const ProgramRun runner = runProgram({"sh", "-c", "'" + support::headlessPath() + "' --keys '" + file +
                                                              "' 2>&1 >/dev/null"});
         EXPECT_EQ(runner.status, 2);
         const std::string prefix = "gobbla-headless: ";
@@ -305,13 +317,13 @@ TEST(Replay, ABadScriptIsRefusedWithTheRunnersWords) {
         const std::string words = runner.out.substr(prefix.size());
 
         // Without a terminal: refused for the script, not for the terminal.
-        const RunResult plain =
-            runProgram({"sh", "-c", "'" + gobblaPath() + "' --replay '" + file + "' 2>&1 </dev/null"});
+        const ProgramRun plain =
+            runProgram({"sh", "-c", "'" + kGobbla + "' --replay '" + file + "' 2>&1 </dev/null"});
         EXPECT_EQ(plain.status, 2);
         EXPECT_EQ(plain.out, "gobbla: " + words);
 
         // In a terminal: the same, and the terminal as it was.
-        TmuxSession tm(kCols, kRows, gameScript(xterm(), "--replay '" + file + "' 2> err"));
+        TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm(), "--replay '" + file + "' 2> err"));
         EXPECT_EQ(tm.waitForFile("status"), "2\n");
         EXPECT_EQ(tm.dir().read("err"), "gobbla: " + words);
         EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
@@ -320,7 +332,7 @@ TEST(Replay, ABadScriptIsRefusedWithTheRunnersWords) {
 }
 
 TEST(Record, AFileThatCannotBeWrittenIsRefused) {
-    TmuxSession tm(kCols, kRows, gameScript(xterm(), "--record /nonexistent-folder/x.keys 2> err"));
+    TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm(), "--record /nonexistent-folder/x.keys 2> err"));
     EXPECT_EQ(tm.waitForFile("status"), "2\n");
     const std::string err = tm.dir().read("err").value_or("");
     EXPECT_EQ(err.rfind("gobbla: cannot write the recording '/nonexistent-folder/x.keys': ", 0), 0u) << err;
@@ -329,4 +341,3 @@ TEST(Record, AFileThatCannotBeWrittenIsRefused) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

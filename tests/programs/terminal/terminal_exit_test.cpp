@@ -1,81 +1,161 @@
 // Every way out of `gobbla` gives the terminal back as it was: the same
 // termios settings (stty -g), the cursor visible, the alternate screen and
-// keypad mode off, the user's own title; and ends with the status a shell
-// expects (128 plus the signal for a signal), whatever the signal whose
-// default action ends the process. Without a terminal the
-// program refuses at once and writes nothing.
+// keypad mode off, the user's own title; leaves the score and the best score
+// on it, the best-score file (in the session's scratch folder) keeping the
+// higher score; and ends with the status a shell expects (128 plus the
+// signal for a signal), whatever the signal whose default action ends the
+// process. A fault's signal restores the terminal in its handler and ends
+// at once, with nothing more written. Without a terminal the program
+// refuses at once and writes nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <ostream>
 
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
 
+using support::PaneScreen;
+using support::ProgramRun;
+using support::ScratchDir;
+using support::TmuxSession;
+using support::gameScript;
+using support::runProgram;
+
+// The program under test: the build's gobbla.
+const std::string kGobbla = GOBBLA_PATH;
+
+const std::string kEnv = "TERM=xterm-256color LC_ALL=C.UTF-8";
 const std::string kPrompt = "- Press Enter to start -";
+const char* const kBestScore = "state/gobbla/best-score";
 
 enum class During { title, jingle, gameOver };
 
-struct ExitPath {
-    const char* name;
-    During during;
-    const char* key;  // sent with send-keys, or
-    int signal;       // sent with kill(2) to the program
-    int status;
+// How the game is ended: a key sent with send-keys, or a signal sent to the
+// program with kill(2).
+struct Way {
+    const char* key;
+    int signal;
+};
+constexpr Way byKey(const char* key) { return {key, 0}; }
+constexpr Way bySignal(int sig) { return {nullptr, sig}; }
+
+// What stays once the terminal is given back: the score line (none: no
+// line) and the best-score file (none: no file). "{score}" stands for the
+// score the game-over screen showed.
+struct Left {
+    const char* line;
+    const char* stored;
+};
+// A first game ended before play: its score of 0 is the best so far.
+constexpr Left kFirstGame = {"Gobbla: score 0, best 0", "0\n"};
+// After a fault the handler gives the terminal back and the process ends at
+// once: no score line, no file.
+constexpr Left kNothing = {nullptr, nullptr};
+
+// What the game starts with: the best-score file (none: no file), and
+// words before the program and after it.
+struct Start {
+    const char* stored = nullptr;
+    const char* env = "";
+    const char* args = "";
 };
 
-const ExitPath kExitPaths[] = {
-    // The way out a player takes: a key on the game-over screen.
-    {"game_over", During::gameOver, "Enter", 0, 0},
-    {"ctrl_c", During::title, "C-c", 0, 128 + SIGINT},
-    {"ctrl_c_during_jingle", During::jingle, "C-c", 0, 128 + SIGINT},
-    {"ctrl_backslash", During::title, "C-\\", 0, 128 + SIGQUIT},
-    {"sigterm", During::title, nullptr, SIGTERM, 128 + SIGTERM},
-    {"sigterm_during_jingle", During::jingle, nullptr, SIGTERM, 128 + SIGTERM},
-    {"sighup", During::title, nullptr, SIGHUP, 128 + SIGHUP},
-    {"sigquit", During::title, nullptr, SIGQUIT, 128 + SIGQUIT},
-    {"abort", During::title, nullptr, SIGABRT, 128 + SIGABRT},
-    {"crash", During::title, nullptr, SIGSEGV, 128 + SIGSEGV},
+struct Ending {
+    const char* name;
+    During during;  // where the game is when it is ended
+    Way way;
+    int status;  // the status the shell sees
+    Left left;
+    Start start = {};
+};
+
+const Ending kEndings[] = {
+    // The way out a player takes: a key on the game-over screen. A stored
+    // best below any game's score, and one above.
+    {"game_over", During::gameOver, byKey("Enter"), 0, {"Gobbla: score {score}, best {score}", "{score}\n"}},
+    {"game_over_beats_the_best", During::gameOver, byKey("Enter"), 0,
+     {"Gobbla: score {score}, best {score}", "{score}\n"}, {"0\n"}},
+    {"game_over_below_the_best", During::gameOver, byKey("Enter"), 0,
+     {"Gobbla: score {score}, best 99999", "99999\n"}, {"99999\n"}},
+    // Keys that end the process by a signal.
+    {"ctrl_c", During::title, byKey("C-c"), 128 + SIGINT, kFirstGame},
+    {"ctrl_c_during_jingle", During::jingle, byKey("C-c"), 128 + SIGINT, kFirstGame},
+    {"ctrl_backslash", During::title, byKey("C-\\"), 128 + SIGQUIT, kFirstGame},
     // Every other signal whose default action ends the process: the
     // terminal first, then the end by that signal.
-    {"sigusr1", During::title, nullptr, SIGUSR1, 128 + SIGUSR1},
-    {"sigusr2", During::title, nullptr, SIGUSR2, 128 + SIGUSR2},
-    {"sigpipe", During::title, nullptr, SIGPIPE, 128 + SIGPIPE},
-    {"sigalrm", During::title, nullptr, SIGALRM, 128 + SIGALRM},
-    {"sigalrm_during_jingle", During::jingle, nullptr, SIGALRM, 128 + SIGALRM},
-    {"sigvtalrm", During::title, nullptr, SIGVTALRM, 128 + SIGVTALRM},
-    {"sigprof", During::title, nullptr, SIGPROF, 128 + SIGPROF},
-    {"sigxcpu", During::title, nullptr, SIGXCPU, 128 + SIGXCPU},
-    {"sigxfsz", During::title, nullptr, SIGXFSZ, 128 + SIGXFSZ},
-    {"sigio", During::title, nullptr, SIGIO, 128 + SIGIO},
-    {"sigstkflt", During::title, nullptr, SIGSTKFLT, 128 + SIGSTKFLT},
-    {"sigpwr", During::title, nullptr, SIGPWR, 128 + SIGPWR},
-    {"sigsys", During::title, nullptr, SIGSYS, 128 + SIGSYS},
-    {"sigtrap", During::title, nullptr, SIGTRAP, 128 + SIGTRAP},
-    {"sigbus", During::title, nullptr, SIGBUS, 128 + SIGBUS},
-    {"sigfpe", During::title, nullptr, SIGFPE, 128 + SIGFPE},
-    {"sigill", During::title, nullptr, SIGILL, 128 + SIGILL},
-    {"sigrtmin", During::title, nullptr, SIGRTMIN, 128 + SIGRTMIN},
-    {"sigrtmax", During::title, nullptr, SIGRTMAX, 128 + SIGRTMAX},
-    {"sigrtmin_during_jingle", During::jingle, nullptr, SIGRTMIN + 3, 128 + SIGRTMIN + 3},
+    {"sigterm", During::title, bySignal(SIGTERM), 128 + SIGTERM, kFirstGame},
+    {"sigterm_during_jingle", During::jingle, bySignal(SIGTERM), 128 + SIGTERM, kFirstGame},
+    {"sighup", During::title, bySignal(SIGHUP), 128 + SIGHUP, kFirstGame},
+    {"sigquit", During::title, bySignal(SIGQUIT), 128 + SIGQUIT, kFirstGame},
+    {"sigusr1", During::title, bySignal(SIGUSR1), 128 + SIGUSR1, kFirstGame},
+    {"sigusr2", During::title, bySignal(SIGUSR2), 128 + SIGUSR2, kFirstGame},
+    {"sigpipe", During::title, bySignal(SIGPIPE), 128 + SIGPIPE, kFirstGame},
+    {"sigalrm", During::title, bySignal(SIGALRM), 128 + SIGALRM, kFirstGame},
+    {"sigalrm_during_jingle", During::jingle, bySignal(SIGALRM), 128 + SIGALRM, kFirstGame},
+    {"sigvtalrm", During::title, bySignal(SIGVTALRM), 128 + SIGVTALRM, kFirstGame},
+    {"sigprof", During::title, bySignal(SIGPROF), 128 + SIGPROF, kFirstGame},
+    {"sigxcpu", During::title, bySignal(SIGXCPU), 128 + SIGXCPU, kFirstGame},
+    {"sigxfsz", During::title, bySignal(SIGXFSZ), 128 + SIGXFSZ, kFirstGame},
+    {"sigio", During::title, bySignal(SIGIO), 128 + SIGIO, kFirstGame},
+    {"sigstkflt", During::title, bySignal(SIGSTKFLT), 128 + SIGSTKFLT, kFirstGame},
+    {"sigpwr", During::title, bySignal(SIGPWR), 128 + SIGPWR, kFirstGame},
+    {"sigrtmin", During::title, bySignal(SIGRTMIN), 128 + SIGRTMIN, kFirstGame},
+    {"sigrtmax", During::title, bySignal(SIGRTMAX), 128 + SIGRTMAX, kFirstGame},
+    {"sigrtmin_during_jingle", During::jingle, bySignal(SIGRTMIN + 3), 128 + SIGRTMIN + 3, kFirstGame},
+    // The signals of a fault.
+    {"abort", During::title, bySignal(SIGABRT), 128 + SIGABRT, kNothing},
+    {"crash", During::title, bySignal(SIGSEGV), 128 + SIGSEGV, kNothing},
+    {"sigbus", During::title, bySignal(SIGBUS), 128 + SIGBUS, kNothing},
+    {"sigfpe", During::title, bySignal(SIGFPE), 128 + SIGFPE, kNothing},
+    {"sigill", During::title, bySignal(SIGILL), 128 + SIGILL, kNothing},
+    {"sigsys", During::title, bySignal(SIGSYS), 128 + SIGSYS, kNothing},
+    {"sigtrap", During::title, bySignal(SIGTRAP), 128 + SIGTRAP, kNothing},
+    // The best score kept, read back, and done without.
+    {"a_best_kept", During::title, byKey("C-c"), 128 + SIGINT, {"Gobbla: score 0, best 5310", "5310\n"},
+     {"5310\n"}},
+    {"sigterm_keeps_the_best", During::title, bySignal(SIGTERM), 128 + SIGTERM,
+     {"Gobbla: score 0, best 5310", "5310\n"}, {"5310\n"}},
+    {"corrupted_file", During::title, byKey("C-c"), 128 + SIGINT, kFirstGame, {"5310x\n"}},
+    {"no_state_option", During::title, byKey("C-c"), 128 + SIGINT, {"Gobbla: score 0", "5310\n"},
+     {"5310\n", "", "--no-state"}},
+    {"no_state_variable", During::title, byKey("C-c"), 128 + SIGINT, {"Gobbla: score 0", nullptr},
+     {nullptr, "GOBBLA_NO_STATE=1"}},
+    {"empty_variable_keeps_state", During::title, byKey("C-c"), 128 + SIGINT, kFirstGame,
+     {nullptr, "GOBBLA_NO_STATE="}},
 };
 
-void PrintTo(const ExitPath& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
-class EveryExit : public ::testing::TestWithParam<ExitPath> {};
+// text with every "{score}" replaced by score.
+std::string withScore(std::string text, const std::string& score) {
+    const std::string mark = "{score}";
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + score.size()))
+        text.replace(at, mark.size(), score);
+    return text;
+}
 
-TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
-    const ExitPath& e = GetParam();
-    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+class EveryExit : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(EveryExit, RestoresTheTerminalLeavesTheScoreAndEndsWithTheUsualStatus) {
+    const Ending& e = GetParam();
+    TmuxSession tm(80, 40, gameScript(kGobbla, kEnv + " " + e.start.env, e.start.args));
+    if (e.start.stored) {
+        // Read when the game ends, long after this.
+        std::filesystem::create_directories(tm.dir().file("state/gobbla"));
+        tm.dir().write(kBestScore, e.start.stored);
+    }
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
     ASSERT_TRUE(tm.waitForDisplay("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag}",
                                   std::string("0 1 ") + rules::kTitle + " 1"));
+    std::string score = "0";
     if (e.during == During::gameOver) {
         // With no key the player heads left and waits there; the ghosts move
         // the same way in every run and catch it three times in a few
@@ -84,7 +164,12 @@ TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
         ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("Game Over!").has_value(); },
                                std::chrono::seconds(180)))
             << tm.capture().dump();
-        EXPECT_TRUE(tm.capture().find("Score: ").has_value());
+        const PaneScreen over = tm.capture();
+        const auto at = over.find("Score: ");
+        ASSERT_TRUE(at.has_value()) << over.dump();
+        score = over.text(at->first + 7, at->second, 10);
+        score.erase(score.find_last_not_of(' ') + 1);
+        ASSERT_GT(std::atoi(score.c_str()), 0) << score;
     }
     if (e.during == During::jingle) {
         tm.keys({"Enter"});
@@ -92,10 +177,10 @@ TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
             << tm.capture().dump();
     }
 
-    if (e.key) {
-        tm.keys({e.key});
+    if (e.way.key) {
+        tm.keys({e.way.key});
     } else {
-        ASSERT_TRUE(tm.signal(e.signal));
+        ASSERT_TRUE(tm.signal(e.way.signal));
     }
 
     const auto status = tm.waitForFile("status");
@@ -109,16 +194,30 @@ TEST_P(EveryExit, RestoresTheTerminalAndEndsWithTheUsualStatus) {
         "1 0 user-title 0 0"))
         << tm.display("#{cursor_flag} #{alternate_on} #{pane_title} #{keypad_cursor_flag} #{keypad_flag}");
     // The shell's own screen is back: the game is not left on it.
-    EXPECT_FALSE(tm.capture().find(kPrompt).has_value());
+    const PaneScreen restored = tm.capture();
+    EXPECT_FALSE(restored.find(kPrompt).has_value()) << restored.dump();
+    // The score line, whole, and no other (the shell may add its own word
+    // on a signal, "Terminated"); none after a fault.
+    std::vector<std::string> lines;
+    for (const auto& r : restored.textRows())
+        if (r.find("Gobbla") != std::string::npos) lines.push_back(r);
+    std::vector<std::string> wanted;
+    if (e.left.line) wanted.push_back(withScore(e.left.line, score));
+    EXPECT_EQ(lines, wanted) << restored.dump();
+    const auto stored = tm.dir().read(kBestScore);
+    if (e.left.stored)
+        EXPECT_EQ(stored, withScore(e.left.stored, score));
+    else
+        EXPECT_EQ(stored, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exits, EveryExit, ::testing::ValuesIn(kExitPaths),
+INSTANTIATE_TEST_SUITE_P(Exits, EveryExit, ::testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A signal the player's shell ignores (nohup, a trap) stays ignored: the
 // game goes on and takes keys after it.
 TEST(IgnoredSignals, StayIgnored) {
-    TmuxSession tm(80, 40, "trap '' USR1 USR2 ALRM\n" + gameScript("TERM=xterm-256color LC_ALL=C.UTF-8"));
+    TmuxSession tm(80, 40, "trap '' USR1 USR2 ALRM\n" + gameScript(kGobbla, kEnv));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
     for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM}) ASSERT_TRUE(tm.signal(sig));
@@ -137,7 +236,7 @@ TEST(BlockedSoundDevice, TheGamePlaysOnAndCtrlCEndsIt) {
     mkfifo(sound.file("nobody-reads.fifo").c_str(), 0600);
     sound.write("alsa.conf", "pcm.!default { type file slave.pcm { type null } file \"" +
                                  sound.file("nobody-reads.fifo") + "\" format \"raw\" }\n");
-    TmuxSession tm(80, 40, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8 ALSA_CONFIG_PATH=" +
+    TmuxSession tm(80, 40, gameScript(kGobbla, kEnv + " ALSA_CONFIG_PATH=" +
                                       sound.file("alsa.conf")));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
         << tm.capture().dump();
@@ -155,8 +254,8 @@ TEST(BlockedSoundDevice, TheGamePlaysOnAndCtrlCEndsIt) {
 
 TEST(NoTerminal, RefusesWithOneLineAndWritesNothing) {
     ScratchDir dir;
-    const RunResult r = runProgram(
-        {"sh", "-c", "TERM=xterm-256color '" + gobblaPath() + "' < /dev/null > '" + dir.file("out") +
+    const ProgramRun r = runProgram(
+        {"sh", "-c", "TERM=xterm-256color '" + kGobbla + "' < /dev/null > '" + dir.file("out") +
                          "' 2> '" + dir.file("err") + "'; echo $?"});
     EXPECT_EQ(r.out, "1\n");
     EXPECT_EQ(dir.read("out"), "");
@@ -168,7 +267,7 @@ TEST(NoTerminal, RefusesWithOneLineAndWritesNothing) {
 }
 
 TEST(NoTerminal, OutputToAFileFromATerminalLeavesTheTerminalAlone) {
-    TmuxSession tm(80, 30, gameScript("TERM=xterm-256color LC_ALL=C.UTF-8", "> out 2> err"));
+    TmuxSession tm(80, 30, gameScript(kGobbla, kEnv, "> out 2> err"));
     EXPECT_EQ(tm.waitForFile("status"), "1\n");
     EXPECT_EQ(tm.dir().read("out"), "");
     const auto err = tm.dir().read("err");
@@ -179,7 +278,7 @@ TEST(NoTerminal, OutputToAFileFromATerminalLeavesTheTerminalAlone) {
 }
 
 TEST(NoTerminal, UnknownTerminalTypeIsRefusedBeforeAnythingChanges) {
-    TmuxSession tm(80, 30, gameScript("TERM=no-such-terminal LC_ALL=C.UTF-8", "2> err"));
+    TmuxSession tm(80, 30, gameScript(kGobbla, "TERM=no-such-terminal LC_ALL=C.UTF-8", "2> err"));
     EXPECT_EQ(tm.waitForFile("status"), "1\n");
     const auto err = tm.dir().read("err");
     ASSERT_TRUE(err.has_value());
@@ -189,4 +288,3 @@ TEST(NoTerminal, UnknownTerminalTypeIsRefusedBeforeAnythingChanges) {
 }
 
 }  // namespace
-}  // namespace gobbla_test

@@ -17,8 +17,17 @@
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
 
-namespace gobbla_test {
 namespace {
+
+using support::PaneCell;
+using support::PaneScreen;
+using support::TmuxSession;
+using support::consoleBackColour;
+using support::consoleTextColour;
+using support::gameScript;
+
+// The program under test: the build's gobbla.
+const std::string kGobbla = GOBBLA_PATH;
 
 constexpr int kTitleW = rules::kTitleWidth, kTitleH = rules::kTitleHeight, kPlayW = rules::kPlayWidth,
               kPlayH = rules::kPlayHeight;
@@ -102,7 +111,7 @@ TEST_P(EveryTerminal, TitleThenPlayCentredAndInColour) {
     const Terminal& t = GetParam();
     // Standard error to a file: nothing but the game may reach the screen.
     TmuxSession tm(t.cols, t.rows,
-                   gameScript(std::string("TERM=") + t.term + " LC_ALL=" + t.locale, "2> err"));
+                   gameScript(kGobbla, std::string("TERM=") + t.term + " LC_ALL=" + t.locale, "2> err"));
 
     const Origin title = centred(t.cols, t.rows, kTitleW, kTitleH);
     ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) { return titleAt(s, title); }))
@@ -200,7 +209,7 @@ void PrintTo(const TitleKey& k, std::ostream* os) { *os << k.name; }
 class AnyKey : public ::testing::TestWithParam<TitleKey> {};
 
 TEST_P(AnyKey, LeavesTheTitleScreen) {
-    TmuxSession tm(80, 40, gameScript(xterm()));
+    TmuxSession tm(80, 40, gameScript(kGobbla, xterm()));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return titleAt(s, centred(80, 40, kTitleW, kTitleH)); }));
     tm.hexKeys(GetParam().hex);
     EXPECT_TRUE(tm.waitFor([](const PaneScreen& s) { return playAt(s, centred(80, 40, kPlayW, kPlayH)); }))
@@ -213,7 +222,7 @@ TEST(TerminalHost, ArrowOnTheTitleKeepsItsSecondByteThroughTheJingle) {
     // The title screen takes the arrow's first byte (224); its code (77,
     // right) waits through level setup and the jingle and steers the first
     // tick, so the player goes right with no further key.
-    TmuxSession tm(80, 40, gameScript(xterm()));
+    TmuxSession tm(80, 40, gameScript(kGobbla, xterm()));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return titleAt(s, centred(80, 40, kTitleW, kTitleH)); }));
     tm.keys({"Right"});
     const Origin play = centred(80, 40, kPlayW, kPlayH);
@@ -239,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(TitleKeys, AnyKey, ::testing::ValuesIn(kTitleKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalHost, TooSmallShowsTheNoticeAndTheGameWaitsUntilItGrows) {
-    TmuxSession tm(40, 20, gameScript(xterm()));
+    TmuxSession tm(40, 20, gameScript(kGobbla, xterm()));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("needs 50x25, has 40x20").has_value(); }))
         << tm.capture().dump();
 
@@ -264,7 +273,7 @@ TEST(TerminalHost, TooSmallShowsTheNoticeAndTheGameWaitsUntilItGrows) {
 }
 
 TEST(TerminalHost, EveryResizeRepaintsCentred) {
-    TmuxSession tm(80, 30, gameScript(xterm()));
+    TmuxSession tm(80, 30, gameScript(kGobbla, xterm()));
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return titleAt(s, centred(80, 30, kTitleW, kTitleH)); }));
 
     const std::pair<int, int> sizes[] = {{100, 40}, {60, 28}, {53, 25}, {140, 45}};
@@ -301,7 +310,7 @@ TEST_P(CtrlZ, RestoresTheTerminalAndFgRepaints) {
     TmuxSession tm(80, 32, "exec env PS1='$ ' bash --norc --noprofile -i\n");
     const std::string d = tm.dir().path();
     tm.keys({"-l", "cd " + d + " && printf '\\033]2;user-title\\007' && stty -g > before && TERM=" +
-                       GetParam() + " LC_ALL=C.UTF-8 " + gobblaPath()});
+                       GetParam() + " LC_ALL=C.UTF-8 " + kGobbla});
     tm.keys({"Enter"});
     const Origin o = centred(80, 32, kTitleW, kTitleH);
     ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) { return titleAt(s, o); })) << tm.capture().dump();
@@ -360,4 +369,3 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CtrlZ, ::testing::Values("xterm-256color", "
                          });
 
 }  // namespace
-}  // namespace gobbla_test

@@ -23,13 +23,14 @@
 
 namespace {
 
-using gobbla_test::PaneScreen;
-using gobbla_test::RunResult;
-using gobbla_test::ScratchDir;
-using gobbla_test::TmuxSession;
+using support::PaneScreen;
+using support::ProgramRun;
+using support::ScratchDir;
+using support::TmuxSession;
 
 const std::string kWindowsBuild = GOBBLA_WINDOWS_BUILD;
 const std::string kHeadlessExe = kWindowsBuild + "/programs/gobbla-headless.exe";
+const std::string kGobblaExe = kWindowsBuild + "/programs/gobbla.exe";
 const std::string kRealConsoleExe = kWindowsBuild + "/tests/windows/real_console_tests.exe";
 
 // Every Windows program runs through tools/wine-run.sh in the Windows
@@ -50,7 +51,7 @@ std::string wineEnv() { return "WINEPREFIX=" + kWindowsBuild + "/wineprefix sh "
 
 std::string routeScript(const std::string& after) {
     std::string s = "0 13";
-    for (const char* c = gametest::kClearingRoute; *c; ++c) s += " " + std::to_string(static_cast<int>(*c));
+    for (const char* c = game::kClearingRoute; *c; ++c) s += " " + std::to_string(static_cast<int>(*c));
     return s + "\n" + after;
 }
 
@@ -120,7 +121,7 @@ TEST_P(SameRecords, AsTheLinuxRunnerByteForByte) {
     argv.push_back("--keys");
     argv.push_back(dir.file("keys"));
     argv.insert(argv.end(), s.args.begin(), s.args.end());
-    const RunResult windows = gobbla_test::runProgram(argv);
+    const ProgramRun windows = support::runProgram(argv);
     EXPECT_EQ(windows.status, 0);
     ASSERT_EQ(windows.out.size(), linux.out.size());
     // The first difference, rather than two streams of megabytes.
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RealConsole, ::testing::Values(Size{100, 40}
 // once the pane's terminal is out of it.
 bool rawKeys(const TmuxSession& tm) {
     const std::string tty = tm.display("#{pane_tty}");
-    const RunResult r = gobbla_test::runProgram({"sh", "-c", "stty -a < '" + tty + "'"});
+    const ProgramRun r = support::runProgram({"sh", "-c", "stty -a < '" + tty + "'"});
     return r.status == 0 && r.out.find("-icanon") != std::string::npos;
 }
 
@@ -189,17 +190,17 @@ const std::string kPrompt = "- Press Enter to start -";
 
 // The title, then Enter: the maze with GET READY! where the rules put it.
 void titleThenMaze(TmuxSession& tm) {
-    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
+    ASSERT_TRUE(built(kGobblaExe));
     // The title: block letters, the prompt in yellow, the label in light blue.
     ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.text(12, 22, 24) == kPrompt; }))
         << tm.capture().dump();
     {
         const PaneScreen s = tm.capture();
-        EXPECT_EQ(gobbla_test::consoleTextColour(s.at(12, 22)), 14);
+        EXPECT_EQ(support::consoleTextColour(s.at(12, 22)), 14);
         EXPECT_EQ(s.text(21, 18, 7), "Pixwerk");
-        EXPECT_EQ(gobbla_test::consoleTextColour(s.at(21, 18)), 9);
+        EXPECT_EQ(support::consoleTextColour(s.at(21, 18)), 9);
         EXPECT_EQ(s.text(7, 1, 10), "██████████") << s.dump();
-        EXPECT_EQ(gobbla_test::consoleTextColour(s.at(7, 1)), 14);
+        EXPECT_EQ(support::consoleTextColour(s.at(7, 1)), 14);
     }
     EXPECT_TRUE(tm.waitForDisplay("#{pane_title}", "Gobbla by Quarzfeld"));
     EXPECT_EQ(tm.display("#{cursor_flag}"), "0");
@@ -212,13 +213,13 @@ void titleThenMaze(TmuxSession& tm) {
         return s.text(1, 28, 6) == "Score:" && s.text(10, 17, 10) == "GET READY!";
     })) << tm.capture().dump();
     const PaneScreen s = tm.capture();
-    EXPECT_EQ(gobbla_test::consoleTextColour(s.at(10, 17)), 15);
+    EXPECT_EQ(support::consoleTextColour(s.at(10, 17)), 15);
     EXPECT_EQ(s.at(15, 21).ch, "☺");
-    EXPECT_EQ(gobbla_test::consoleTextColour(s.at(15, 21)), 14);
+    EXPECT_EQ(support::consoleTextColour(s.at(15, 21)), 14);
     std::string walls;
     for (int i = 0; i < 28; ++i) walls += "█";
     EXPECT_EQ(s.text(1, 1, 28), walls) << s.dump();
-    EXPECT_EQ(gobbla_test::consoleTextColour(s.at(1, 1)), 8);
+    EXPECT_EQ(support::consoleTextColour(s.at(1, 1)), 8);
     EXPECT_EQ(s.text(2, 2, 1), ".");
     EXPECT_EQ(s.text(24, 28, 3), "☺☺☺");
     EXPECT_TRUE(s.find("☻").has_value()) << s.dump();
@@ -226,7 +227,7 @@ void titleThenMaze(TmuxSession& tm) {
 }
 
 TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
-    TmuxSession tm(100, 40, gobbla_test::gameScript(wineEnv(), "2> err"));
+    TmuxSession tm(100, 40, support::gameScript(kGobblaExe, wineEnv(), "2> err"));
     titleThenMaze(tm);
     if (::testing::Test::HasFatalFailure()) return;
     // Left alone, the player is caught three times (about 15 s of play).
@@ -234,7 +235,7 @@ TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
                            std::chrono::seconds(120)))
         << tm.capture().dump();
     EXPECT_EQ(tm.capture().text(8, 16, 6), "Score:");
-    EXPECT_EQ(gobbla_test::consoleTextColour(tm.capture().at(10, 14)), 12);
+    EXPECT_EQ(support::consoleTextColour(tm.capture().at(10, 14)), 12);
     tm.keys({"Enter"});
     const auto status = tm.waitForFile("status");
     ASSERT_TRUE(status.has_value());
@@ -243,17 +244,17 @@ TEST(GobblaExe, FromTheTitleToGameOverAndExitZero) {
 }
 
 TEST(GobblaExe, RefusesToStartWithoutAConsole) {
-    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
+    ASSERT_TRUE(built(kGobblaExe));
     // Standard output to a pipe: nothing to draw on, so nothing is drawn.
     std::vector<std::string> argv = wine();
-    argv.push_back(GOBBLA_TERMINAL_PATH);
-    const RunResult r = gobbla_test::runProgram(argv);
+    argv.push_back(kGobblaExe);
+    const ProgramRun r = support::runProgram(argv);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }
 
 TEST(GobblaExe, AnArrowKeySteersThePlayer) {
-    TmuxSession tm(100, 40, gobbla_test::gameScript(wineEnv(), "2> err"));
+    TmuxSession tm(100, 40, support::gameScript(kGobblaExe, wineEnv(), "2> err"));
     titleThenMaze(tm);
     if (::testing::Test::HasFatalFailure()) return;
     // The jingle over, the banner goes; the player is steered right, where
@@ -263,7 +264,7 @@ TEST(GobblaExe, AnArrowKeySteersThePlayer) {
     tm.keys({"Right"});
     EXPECT_TRUE(tm.waitFor([](const PaneScreen& s) {
         for (int x = 17; x <= 22; ++x)
-            if (s.at(x, 21).ch == "☺") return gobbla_test::consoleTextColour(s.at(x, 21)) == 14;
+            if (s.at(x, 21).ch == "☺") return support::consoleTextColour(s.at(x, 21)) == 14;
         return false;
     })) << tm.capture().dump();
 }
