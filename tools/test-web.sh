@@ -13,4 +13,5 @@ if [ ! -x build/programs/gobbla-headless ]; then
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$(nproc)" --target gobbla-headless
 fi
-node --test tests/web/*.test.mjs
+# The two files at once: one computes, the other mostly waits on the page's clock.
+node --test --test-concurrency=2 tests/web/*.test.mjs

@@ -130,9 +130,10 @@
   // Frames the terminal has not parsed yet; a hold waits for them.
   let unparsed = 0;
   const parsed = [];
-  function write(bytes) {
+  function write(bytes, then) {
     unparsed++;
     term.write(bytes, () => {
+      if (then) then();
       if (--unparsed === 0) parsed.splice(0).forEach((f) => f());
     });
   }
@@ -158,7 +159,11 @@
   const page = {
     typed,
     write,
-    resize: (cols, rows) => term.resize(cols, rows),
+    // In turn with the frames (a frame still waiting to be parsed was made
+    // for the old size), and on a blank screen: xterm.js would rewrap the
+    // old picture's lines to the new width, and push some of them out of
+    // the screen. The next frame is written whole.
+    resize: (cols, rows) => write('\x1b[H\x1b[2J\x1b[3J', () => term.resize(cols, rows)),
     tone,
     waitForKey: (ms) => new Promise((resolve) => {
       if (typed.length) return resolve();
