@@ -201,5 +201,9 @@
     say('Gobbla cannot start: its program (game.js) did not load.');
     return;
   }
-  createGobbla({ page, arguments: args }).catch((e) => say(`Gobbla cannot start: ${e}`));
+  createGobbla({
+    page,
+    arguments: args,
+    onAbort: (what) => say(`Gobbla stopped: ${what}`, playAgain),
+  }).catch((e) => say(`Gobbla cannot start: ${e}`));
 })();

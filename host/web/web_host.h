@@ -13,7 +13,7 @@
 // the page shows as its own title.
 //
 // What it calls in the page is the page script's object Module.page (see
-// web/gobbla.js, which says what each member does):
+// web/page.js, which says what each member does):
 //   write(bytes)               one frame's bytes, for term.write
 //   resize(cols, rows)         the terminal's new size
 //   tone(hz, ms, continues)    a square wave; continues: it follows the

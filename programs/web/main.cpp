@@ -1,5 +1,5 @@
 // The page's program: the game on the browser host, and the best score in
-// the page's local storage. The page script (web/gobbla.js) starts it, with
+// the page's local storage. The page script (web/page.js) starts it, with
 // arguments from the page's address only for tests and demos:
 //
 //   --keys SCRIPT   a key script (the runner's format, as text), replayed as
