@@ -168,7 +168,7 @@
     waitForKey: (ms) => new Promise((resolve) => {
       if (typed.length) return resolve();
       keyWaiter = resolve;
-      if (ms >= 0) setTimeout(wake, ms);
+      if (ms >= 0) setTimeout(() => keyWaiter === resolve && wake(), ms);
     }),
     best: (best) => say(best >= 0 ? `best ${best}` : ''),
     ended(score, best, kept) {
