@@ -196,6 +196,19 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     });
   }
 
+  test('a replayed game keeps no best score: it was earned when it was recorded', async () => {
+    const keys = '0 enter\n16000 enter\n';
+    const end = runnerRecords(keys).frames.at(-1);
+    const score = Number(/Score: *(\d+)/.exec(end.rows.join('\n'))[1]);
+    const page = await openPage(env);
+    await page.evaluate(() => localStorage.setItem('gobbla.best-score', '5'));
+    await page.goto(`${env.url}?keys=${encodeURIComponent(keys)}`);
+    await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('score'), null, { timeout: 120000 });
+    assert.equal(await page.evaluate(() => document.getElementById('line').textContent), `score ${score}Play`);
+    assert.equal(await page.evaluate(() => localStorage.getItem('gobbla.best-score')), '5');
+    assert.deepEqual(page.errors, []);
+  });
+
   test('a bad key script in the address is refused as the runner refuses it', async () => {
     const keys = '0 enter\n800 lefft\n';
     const runner = spawnSync(nativeRunner[0], nativeRunner.slice(1), { input: keys });
