@@ -3,7 +3,10 @@
 # and only those that are missing. Runs apt-get as root, or through sudo.
 # With --play, only what building and playing the game need; with
 # --windows, what the Windows programs need (the MinGW-w64 cross compiler,
-# GoogleTest's sources, Wine to run them, tmux to see them).
+# GoogleTest's sources, Wine to run them, tmux to see them); with --web,
+# what the browser build needs (emscripten, and node and npm for the page's
+# packages); with --web-tests, what its tests add (chromium to test it in,
+# a font with every glyph for its screenshots).
 set -eu
 
 # ncurses-term: the terminal types beyond the few of ncurses-base.
@@ -11,10 +14,18 @@ play="cmake g++ make pkg-config libncurses-dev ncurses-term libasound2-dev"
 tests="libgtest-dev libgmock-dev libbenchmark-dev tmux sox alsa-utils python3
 desktop-file-utils man-db groff-base dpkg-dev file python3-pyte valgrind lintian"
 windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux"
+web="cmake make emscripten"
+web_tests="chromium fonts-dejavu-core"
 if [ "${1:-}" = "--play" ]; then
   packages="$play"
 elif [ "${1:-}" = "--windows" ]; then
   packages="$windows"
+elif [ "${1:-}" = "--web" ]; then
+  packages="$web"
+  # A node of another source (its own package) keeps its own npm.
+  command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
+elif [ "${1:-}" = "--web-tests" ]; then
+  packages="$web_tests"
 else
   packages="$play $tests"
 fi

@@ -1,0 +1,157 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "host/keyboard/key_decoder.h"
+#include "host/screen/compositor.h"
+#include "host/screen/glyphs.h"
+#include "host/screen/screen_writer.h"
+
+namespace host::web {
+
+namespace {
+
+// ---- The page's side (Module.page, from the page script) ----------------
+
+// The bytes are copied out of the heap: the terminal parses them later.
+EM_JS(void, pageWrite, (const char* data, int size), {
+    Module.page.write(HEAPU8.slice(data, data + size));
+});
+
+EM_JS(void, pageResize, (int cols, int rows), {
+    Module.page.resize(cols, rows);
+});
+
+EM_JS(void, pageTone, (double hz, double ms, int continues), {
+    Module.page.tone(hz, ms, continues != 0);
+});
+
+// The first piece typed and not yet taken, at most capacity bytes of it,
+// and the time it came; 0 when nothing waits.
+EM_JS(int, pageTyped, (unsigned char* buffer, int capacity, double* time), {
+    const typed = Module.page.typed;
+    if (typed.length == 0) return 0;
+    const first = typed[0];
+    const n = Math.min(first.bytes.length, capacity);
+    HEAPU8.set(first.bytes.subarray(0, n), buffer);
+    HEAPF64[time >> 3] = first.time;
+    if (n == first.bytes.length) typed.shift();
+    else first.bytes = first.bytes.subarray(n);
+    return n;
+});
+
+EM_ASYNC_JS(void, pageWaitForKey, (double ms), {
+    await Module.page.waitForKey(ms);
+});
+
+// ---- Time ------------------------------------------------------------------
+
+// The page's monotonic clock, in milliseconds.
+double now() { return emscripten_get_now(); }
+
+// Gives the page its event loop back until the clock reaches t; never
+// returns early.
+void sleepUntil(double t) {
+    for (;;) {
+        const double left = t - now();
+        if (left <= 0) return;
+        emscripten_sleep(static_cast<unsigned>(std::min(std::ceil(left), 1e9)));
+    }
+}
+
+// A tone asked for less than this after the last one returned continues
+// it: it starts where that one ended, so the game's own work between two
+// tones neither opens a gap in the sound nor adds up over a phrase (the
+// terminal's tone player keeps the same beat).
+constexpr double kContinueSlackMs = 1;
+// A last tone that returned late by less than this, because the page woke
+// the game late, is still continued.
+constexpr double kCatchUpAtMostMs = 20;
+
+}  // namespace
+
+struct WebHost::Impl {
+    screen::Composition composition;
+    screen::ScreenWriter writer{screen::xtermCapabilities(), screen::utf8Glyphs()};
+    std::string bytes;  // one frame's
+    int rows = 0, cols = 0;
+
+    keyboard::KeyQueue keys;
+
+    bool toned = false;        // a tone has been played
+    double toneEnd = 0;        // when the last one ended, on the page clock
+    double toneReturned = 0;   // when it returned to the game
+
+    // Feeds the keys typed since the last look, each piece with its time.
+    void takeTyped() {
+        unsigned char buffer[256];
+        double time = 0;
+        while (const int n = pageTyped(buffer, sizeof buffer, &time))
+            keys.feed(std::span<const unsigned char>(buffer, static_cast<std::size_t>(n)),
+                      static_cast<std::int64_t>(time));
+        keys.settle(static_cast<std::int64_t>(now()));
+    }
+};
+
+WebHost::WebHost() : impl_(std::make_unique<Impl>()) {}
+
+WebHost::~WebHost() = default;
+
+void WebHost::present(const device::ConsoleModel& device) {
+    Impl& h = *impl_;
+    const device::Rect& window = device.window();
+    if (window.width() != h.cols || window.height() != h.rows) {
+        h.cols = window.width();
+        h.rows = window.height();
+        pageResize(h.cols, h.rows);  // the writer starts afresh at the new size
+    }
+    screen::compose(device, screen::Target(h.rows, h.cols), h.composition);
+    h.writer.write(h.composition.frame(), h.bytes);
+    if (h.bytes.empty()) return;
+    pageWrite(h.bytes.data(), static_cast<int>(h.bytes.size()));
+    h.bytes.clear();
+}
+
+bool WebHost::keyWaiting() {
+    impl_->takeTyped();
+    return !impl_->keys.empty();
+}
+
+int WebHost::readKey(bool) {
+    Impl& h = *impl_;
+    for (;;) {
+        h.takeTyped();
+        if (!h.keys.empty()) {
+            const int b = h.keys.front();
+            h.keys.pop();
+            return b;
+        }
+        // A partial sequence is decided when it times out; otherwise the
+        // page wakes the game when a key comes.
+        const auto deadline = h.keys.deadline();
+        pageWaitForKey(deadline ? std::max(0.0, static_cast<double>(*deadline) - now()) : -1.0);
+    }
+}
+
+void WebHost::pause(unsigned long ms) { sleepUntil(now() + static_cast<double>(ms)); }
+
+void WebHost::tone(unsigned long hz, unsigned long ms) {
+    Impl& h = *impl_;
+    const double t = now();
+    const bool continues = h.toned && t >= h.toneReturned && t - h.toneReturned < kContinueSlackMs &&
+                           h.toneReturned - h.toneEnd < kCatchUpAtMostMs;
+    const double end = (continues ? h.toneEnd : t) + static_cast<double>(ms);
+    // Silent where the page has no sound; the game's time is the same.
+    if (ms > 0) pageTone(static_cast<double>(hz), static_cast<double>(ms), continues);
+    sleepUntil(end);
+    h.toned = true;
+    h.toneEnd = end;
+    h.toneReturned = now();
+}
+
+}  // namespace host::web

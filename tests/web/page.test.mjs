@@ -1,0 +1,250 @@
+// The page in a real browser: Debian's chromium, headless, driven by
+// playwright-core, against the site served on 127.0.0.1 by the tests. What
+// the page's terminal shows is read from xterm.js's buffer and compared with
+// the native runner's frames, cell for cell, colours included.
+//
+// Most of a test is waiting on the page's real clock (a jingle is 5.3 s), so
+// the tests run at once, each in a browser context of its own.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { find, openPage, runnerRecords, screen, start, waitForScreen } from './browser.mjs';
+import { nativeRunner, repoRoot } from './paths.mjs';
+import { screenshotLevel, size } from './screenshot.mjs';
+
+// The console's palette as tools/make_pictures.py draws it, by console colour.
+const palette = JSON.parse(
+  /PALETTE = (\[[^\]]*\])/.exec(readFileSync(join(repoRoot, 'tools/make_pictures.py'), 'utf8'))[1]
+    .replace(/,\s*\]/, ']'));
+
+const sameScreen = (a, b) => a.width === b.width && a.height === b.height &&
+  a.rows.every((r, i) => r === b.rows[i]) && a.attrs.every((r, i) => r === b.attrs[i]);
+const shown = ({ width, height, rows, attrs }) => ({ width, height, rows, attrs });
+
+// The player's glyph and where the level's banner stands (the rules' cells).
+const player = '\u263a';
+const bannerRow = 17;
+const startCell = { x: 15, y: 21 };
+const banner = (s) => s.height === 31 && s.rows[bannerRow].includes('GET READY!');
+const title = (s) => s.rows.some((r) => r.includes('Press Enter to start'));
+
+// Counts what reaches WebAudio: every oscillator's type, pitch and the
+// times it is started and stopped at. blocked: the browser keeps the page
+// silent (its audio never leaves the suspended state).
+function listenToAudio(blocked) {
+  window.tones = [];
+  const Context = window.AudioContext;
+  if (blocked) {
+    window.AudioContext = class extends Context {
+      get state() { return 'suspended'; }
+      resume() { return new Promise(() => {}); }
+    };
+  }
+  const create = Context.prototype.createOscillator;
+  Context.prototype.createOscillator = function () {
+    const osc = create.call(this);
+    const tone = {};
+    const start = osc.start.bind(osc);
+    const stop = osc.stop.bind(osc);
+    osc.start = (t) => {
+      Object.assign(tone, { type: osc.type, hz: osc.frequency.value, start: t });
+      start(t);
+    };
+    osc.stop = (t) => {
+      tone.stop = t;
+      window.tones.push(tone);
+      stop(t);
+    };
+    return osc;
+  };
+}
+
+let env;
+before(async () => { env = await start(); });
+after(async () => { await env?.stop(); });
+
+describe('the page', { concurrency: true, timeout: 180000 }, () => {
+  test('shows the runner\'s title screen, title and palette', async () => {
+    const records = runnerRecords('');
+    const expected = records.frames[0];
+    const page = await openPage(env);
+    const s = await waitForScreen(page, (s) => sameScreen(s, expected));
+    assert.deepEqual(shown(s), shown(expected));
+    assert.equal(await page.title(), records.titles[0]);
+    // The terminal's colour n is console colour ansiColour(n).
+    const theme = await page.evaluate(() => window.gobbla.term.options.theme);
+    const ansiColour = (c) => (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1);
+    const names = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+    names.forEach((name, i) => {
+      assert.equal(theme[name], palette[ansiColour(i)], name);
+      assert.equal(theme[`bright${name[0].toUpperCase()}${name.slice(1)}`], palette[ansiColour(i + 8)], `bright ${name}`);
+    });
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('replays a key script from the address: the screen at chosen moments is the runner\'s frame', async () => {
+    // The title for a while first: the terminal changes its size after
+    // showing something.
+    const keys = '800 enter\n6300 up\n7800 left\n9800 down\n11800 right\n';
+    // During the jingle, the first tick, and after each turn.
+    const moments = [1300, 6075, 8100, 10300, 12800];
+    const frames = runnerRecords(keys).frames;
+    const page = await openPage(env, `?keys=${encodeURIComponent(keys)}&hold=${moments.join(',')}`);
+    const seen = [];
+    for (let i = 0; i < moments.length; i++) {
+      await page.waitForFunction((n) => window.gobbla.test.held !== null && n >= 0, i, { timeout: 60000 });
+      const t = await page.evaluate(() => window.gobbla.test.held);
+      seen.push(t);
+      // The frame the runner shows at the pause that starts at the same time.
+      const expected = frames.find((f) => f.t === t && f.at.startsWith('sleep:'));
+      assert.ok(expected, `the runner has no pause at ${t}`);
+      assert.deepEqual(shown(await screen(page)), shown(expected), `at ${t}`);
+      await page.evaluate(() => window.gobbla.release());
+    }
+    // Each the first pause at or after its moment: a tick is 150 ms.
+    seen.forEach((t, i) => assert.ok(t >= moments[i] && t < moments[i] + 150, `held at ${t} for ${moments[i]}`));
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('Enter starts a level: GET READY!, the jingle\'s 33 tones through WebAudio, and an arrow key steers', async () => {
+    const records = runnerRecords('0 enter\n');
+    const jingle = records.beeps;
+    const page = await openPage(env, '', listenToAudio);
+    await waitForScreen(page, title);
+    await page.keyboard.press('Enter');
+    const level = await waitForScreen(page, banner);
+    assert.ok(banner(level), 'no GET READY! banner');
+    assert.deepEqual(find(level, player), startCell);
+
+    // The banner goes when the jingle has ended.
+    const playing = await waitForScreen(page, (s) => !banner(s));
+    assert.ok(!banner(playing));
+    const tones = await page.evaluate(() => window.tones);
+    assert.equal(jingle.length, 33);
+    assert.deepEqual(tones.map((t) => t.hz), jingle.map((b) => b.f));
+    for (const [i, t] of tones.entries()) {
+      assert.equal(t.type, 'square');
+      assert.ok(Math.abs((t.stop - t.start) * 1000 - jingle[i].d) < 0.01, `tone ${i} lasts ${(t.stop - t.start) * 1000} ms`);
+    }
+
+    // Left by itself the player runs left along its row; the right arrow
+    // turns it round.
+    const before = find(await screen(page), player);
+    assert.equal(before.y, startCell.y);
+    assert.ok(before.x <= startCell.x);
+    await page.keyboard.press('ArrowRight');
+    const turned = await waitForScreen(page, (s) => { const p = find(s, player); return p && p.x > before.x + 1; });
+    const after = find(turned, player);
+    assert.equal(after.y, startCell.y);
+    assert.ok(after.x > before.x + 1, `the player stays at ${after.x} after ${before.x}`);
+    assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop + document.scrollingElement.scrollLeft), 0);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('with sound blocked the game is silent and keeps its time', async () => {
+    const page = await openPage(env, '', listenToAudio, true);
+    await page.addInitScript(() => {
+      window.addEventListener('keydown', (e) => { window.pressedAt ??= e.timeStamp; }, true);
+    });
+    await page.reload();
+    await waitForScreen(page, title);
+    await page.keyboard.press('Enter');
+    await waitForScreen(page, banner);
+    // The jingle's 5275 ms, waited out in silence, on the page's own clock
+    // (to the millisecond it may be coarsened to).
+    await page.waitForFunction((row) => !window.gobbla.term.buffer.active.getLine(row).translateToString().includes('GET READY!'),
+      bannerRow, { polling: 10, timeout: 60000 });
+    const took = await page.evaluate(() => performance.now() - window.pressedAt);
+    assert.ok(took >= 5274, `the jingle took ${took} ms`);
+    const moved = await waitForScreen(page, (s) => { const p = find(s, player); return p && p.x < startCell.x; });
+    assert.ok(find(moved, player).x < startCell.x, 'the player does not move');
+    assert.deepEqual(await page.evaluate(() => window.tones), []);
+    assert.deepEqual(page.errors, []);
+  });
+
+  // A game left to itself: the ghosts catch the player three times. What
+  // local storage held before, the best score shown for it, and what storage
+  // must hold after ('=': the game's score).
+  for (const [name, stored, best, kept] of [
+    ['nothing a score can be read from', 'lots', '', '='],
+    ['a lower score', '5\n', 'best 5', '='],
+    ['a higher score', '999999', 'best 999999', '999999'],
+  ]) {
+    test(`the best score survives a reload; before, storage held ${name}`, async () => {
+      const page = await openPage(env);
+      await page.evaluate((v) => localStorage.setItem('gobbla.best-score', v), stored);
+      await page.reload();
+      const line = () => page.evaluate(() => document.getElementById('line').textContent);
+      // The best score is said before the title screen is drawn.
+      await waitForScreen(page, title);
+      assert.equal(await line(), best);
+      await page.keyboard.press('Enter');
+      const over = await waitForScreen(page, (s) => s.rows.some((r) => r.includes('Game Over!')), 120000);
+      const score = Number(/Score: *(\d+)/.exec(over.rows.join('\n'))[1]);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('score'));
+      const after = kept === '=' ? String(score) : kept;
+      assert.equal(await line(), `score ${score}, best ${after}Play again`);
+      assert.equal(await page.evaluate(() => localStorage.getItem('gobbla.best-score')), after);
+      await page.reload();
+      await waitForScreen(page, title);
+      assert.equal(await line(), `best ${after}`);
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  test('a replayed game keeps no best score: it was earned when it was recorded', async () => {
+    const keys = '0 enter\n16000 enter\n';
+    const end = runnerRecords(keys).frames.at(-1);
+    const score = Number(/Score: *(\d+)/.exec(end.rows.join('\n'))[1]);
+    const page = await openPage(env);
+    await page.evaluate(() => localStorage.setItem('gobbla.best-score', '5'));
+    await page.goto(`${env.url}?keys=${encodeURIComponent(keys)}`);
+    await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('score'), null, { timeout: 120000 });
+    assert.equal(await page.evaluate(() => document.getElementById('line').textContent), `score ${score}Play`);
+    assert.equal(await page.evaluate(() => localStorage.getItem('gobbla.best-score')), '5');
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('a bad key script in the address is refused as the runner refuses it', async () => {
+    const keys = '0 enter\n800 lefft\n';
+    const runner = spawnSync(nativeRunner[0], nativeRunner.slice(1), { input: keys });
+    assert.equal(runner.status, 2);
+    const why = /, (line 2: .*)\n$/.exec(runner.stderr.toString())[1];
+    const page = await openPage(env, `?keys=${encodeURIComponent(keys)}`);
+    await page.waitForFunction(() => document.getElementById('line').textContent !== '');
+    const text = await page.evaluate(() => document.getElementById('line').textContent);
+    assert.equal(text, `Gobbla cannot start: the key script in the address, ${why}Play`);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('the README\'s picture of level 1 is made by a script', async () => {
+    const file = join(mkdtempSync(join(tmpdir(), 'gobbla-picture-')), 'level.png');
+    await screenshotLevel(env, file);
+    const png = readFileSync(file);
+    assert.ok(png.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])), 'not a PNG');
+    // IHDR: width and height, big-endian, after the signature and the chunk's head.
+    assert.deepEqual({ width: png.readUInt32BE(16), height: png.readUInt32BE(20) }, size);
+    rmSync(file);
+  });
+
+  test('the demo page plays the cast in the console\'s palette', async () => {
+    const page = await openPage(env, 'demo.html');
+    await page.waitForSelector('.ap-term');
+    const colours = await page.evaluate(() => {
+      const style = getComputedStyle(document.querySelector('.asciinema-player-theme-console') ?? document.body);
+      return Array.from({ length: 16 }, (_, i) => style.getPropertyValue(`--term-color-${i}`).trim());
+    });
+    const ansiColour = (c) => (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1);
+    assert.deepEqual(colours, colours.map((_, i) => palette[ansiColour(i)]));
+    await page.evaluate(() => window.player.play());
+    await page.waitForFunction(() => document.querySelector('.ap-term').textContent.includes('Press Enter to start'),
+      null, { timeout: 60000 });
+    const elsewhere = await openPage(env, 'demo.html?cast=../../etc/passwd');
+    assert.match(await elsewhere.evaluate(() => document.getElementById('line').textContent), /^cast= takes the name/);
+    assert.deepEqual(page.errors, []);
+  });
+});
