@@ -63,21 +63,30 @@ std::string KeyScriptReader::shownWord() const {
 }
 
 void KeyScriptReader::fail(const std::string& why) {
-    if (failed_) return;
+    if (failed_ || cut_) return;
     failed_ = true;
     error_ = why;
+}
+
+void KeyScriptReader::failLine(const std::string& why) {
+    if (failed_ || cut_) return;
+    if (!unended_) return fail("line " + std::to_string(line_) + ": " + why);
+    // A line that lacks its end and would be refused is a line cut short.
+    // Whatever the line gave so far goes with it.
+    cut_ = true;
+    events_.resize(lineStart_);
+    warning_ = "line " + std::to_string(line_) + " has no line end and is not a whole line: left out, as cut short";
 }
 
 void KeyScriptReader::endWord() {
     if (word_ == Word::none) return;
     const Word word = word_;
     word_ = Word::none;
-    const std::string where = "line " + std::to_string(line_) + ": ";
 
     if (word == Word::time) {
         if (!decimal_ || decimalValue_ > kMostKeyTime) {
-            return fail(where + "'" + shownWord() + "' is not a time: give whole milliseconds from 0 to " +
-                        std::to_string(kMostKeyTime));
+            return failLine("'" + shownWord() + "' is not a time: give whole milliseconds from 0 to " +
+                            std::to_string(kMostKeyTime));
         }
         haveTime_ = true;
         time_ = decimalValue_;
@@ -98,29 +107,28 @@ void KeyScriptReader::endWord() {
         const bool isHex = length_ > 2 && kept_[0] == '0' && (kept_[1] == 'x' || kept_[1] == 'X');
         const bool ok = isHex ? hex_ && hexValue_ <= 255 : decimal_ && decimalValue_ <= 255;
         if (!ok) {
-            return fail(where + "'" + shownWord() +
-                        "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
-                        "up, down, left, right, enter, esc, space");
+            return failLine("'" + shownWord() +
+                            "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
+                            "up, down, left, right, enter, esc, space");
         }
         bytes[0] = static_cast<unsigned char>(isHex ? hexValue_ : decimalValue_);
         count = 1;
     }
     if (events_.size() + static_cast<std::size_t>(count) > kMostKeyBytes) {
-        return fail(where + "more than " + std::to_string(kMostKeyBytes) +
-                    " key bytes, the most a script may give");
+        return failLine("more than " + std::to_string(kMostKeyBytes) + " key bytes, the most a script may give");
     }
     for (int i = 0; i < count; ++i) events_.push_back({time_, bytes[i]});
 }
 
 void KeyScriptReader::endLine() {
     endWord();
-    if (failed_) return;
-    if (haveTime_ && keys_ == 0)
-        return fail("line " + std::to_string(line_) + ": no key after the time " + timeShown_);
+    if (failed_ || cut_) return;
+    if (haveTime_ && keys_ == 0) return failLine("no key after the time " + timeShown_);
     ++line_;
     inComment_ = false;
     haveTime_ = false;
     keys_ = 0;
+    lineStart_ = events_.size();
 }
 
 void KeyScriptReader::byte(unsigned char c) {
@@ -172,7 +180,10 @@ bool KeyScriptReader::feed(std::string_view text) {
 
 bool KeyScriptReader::finish() {
     if (failed_) return false;
-    if (word_ != Word::none || haveTime_ || inComment_) endLine();
+    if (word_ != Word::none || haveTime_ || inComment_) {
+        unended_ = true;
+        endLine();
+    }
     return !failed_;
 }
 

@@ -10,6 +10,11 @@
 //   decimal digits       a byte 0 to 255
 //   0x or 0X, then hex digits (either case)   a byte 0 to 255
 // Anything else is a bad line.
+//
+// A last line without its LF is read like any other when it is good. When
+// it is bad, it is taken for a line cut short (the file was cut while it was
+// being written: a crash, a full disk) and left out, with a warning; every
+// line before it is read. A bad line anywhere else refuses the script.
 #pragma once
 
 #include <cstddef>
@@ -51,11 +56,15 @@ public:
     // The next piece of the script. False once a line is bad or the script
     // is too large; error() then says why, and further pieces are ignored.
     bool feed(std::string_view text);
-    // The end of the script (a last line without LF counts). False as feed.
+    // The end of the script, where a last line without LF is read (or left
+    // out, when it is bad). False as feed.
     bool finish();
 
     // "line N: why" or why the script as a whole was refused.
     const std::string& error() const { return error_; }
+    // After finish: "line N ..." when the last line was cut short and left
+    // out; empty otherwise.
+    const std::string& warning() const { return warning_; }
 
 private:
     enum class Word { none, time, key };
@@ -63,12 +72,17 @@ private:
     void byte(unsigned char c);
     void endWord();
     void endLine();
-    void fail(const std::string& why);
+    void failLine(const std::string& why);  // the line being read is bad
+    void fail(const std::string& why);      // the script is refused
     std::string shownWord() const;  // the word as a message shows it
 
     std::vector<KeyEvent>& events_;
     std::string error_;
+    std::string warning_;
     bool failed_ = false;
+    bool unended_ = false;  // reading the last line, which has no LF
+    bool cut_ = false;      // that line was bad, and is left out
+    std::size_t lineStart_ = 0;  // events_'s size when the line began
     std::uint64_t fed_ = 0;
     std::uint64_t line_ = 1;
     bool inComment_ = false;

@@ -1,9 +1,9 @@
 #include "programs/gobbla/demo.h"
 
-#include <fstream>
+#include <cstdio>
 
 #include "host/demo/demo_hosts.h"
-#include "host/script/key_script.h"
+#include "host/script/key_script_file.h"
 
 namespace programs::gobbla {
 
@@ -54,12 +54,12 @@ std::string Demo::openRecording(const DemoOptions& options) {
 std::string Demo::readReplay(const DemoOptions& options) {
     if (options.replay) {
         // As the runner reads a script, with its messages.
-        const std::string name = "'" + host::script::shownForMessage(*options.replay) + "'";
-        std::ifstream file(*options.replay);
-        if (!file) return "cannot read the key script " + name;
         std::vector<host::script::KeyEvent> events;
-        std::string error;
-        if (!host::script::parseKeyScript(file, events, error)) return "the key script " + name + ", " + error;
+        std::string warning;
+        if (std::string error = host::script::readKeyScriptFile(*options.replay, events, warning); !error.empty())
+            return error;
+        // Said before the terminal is taken over, so it stays above the game.
+        if (!warning.empty()) std::fprintf(stderr, "gobbla: %s\n", warning.c_str());
         parts_->keys.emplace(std::move(events));
     }
     return {};

@@ -8,7 +8,6 @@
 // not be written (the run stops at the first failed write), 2 when the
 // arguments or the key script were bad or the script could not be read, or
 // the cast could not be made.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +20,7 @@
 
 #include "device/console_device.h"
 #include "host/headless/headless_host.h"
-#include "host/script/key_script.h"
+#include "host/script/key_script_file.h"
 #include "game/gobbla.h"
 #include "programs/headless/cast.h"
 #include "programs/headless/options.h"
@@ -78,22 +77,6 @@ private:
     std::string buffer_;
 };
 
-// Reads the whole script from fd through the streaming reader. Returns ""
-// or why the script is refused.
-std::string readScript(int fd, std::vector<host::script::KeyEvent>& keys) {
-    host::script::KeyScriptReader reader(keys);
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string("cannot be read: ") + std::strerror(errno);
-        if (n == 0) break;
-        if (!reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return reader.error();
-    }
-    if (!reader.finish()) return reader.error();
-    return "";
-}
-
 int& variable(programs::headless::Variable v) {
     switch (v) {
     case programs::headless::Variable::levelcount: return game::levelcount;
@@ -125,18 +108,17 @@ int main(int argc, char** argv) {
     }
 
     std::vector<host::script::KeyEvent> keys;
+    std::string warning;
     if (options.keys) {
-        const std::string name = "'" + host::script::shownForMessage(*options.keys) + "'";
-        const int fd = open(options.keys->c_str(), O_RDONLY);
-        if (fd < 0) return fail("cannot read the key script " + name + ": " + std::strerror(errno), 2);
-        const std::string error = readScript(fd, keys);
-        close(fd);
-        if (!error.empty()) return fail("the key script " + name + ", " + error, 2);
+        if (const std::string error = host::script::readKeyScriptFile(*options.keys, keys, warning); !error.empty())
+            return fail(error, 2);
     } else {
         if (!isOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
-        const std::string error = readScript(STDIN_FILENO, keys);
-        if (!error.empty()) return fail("the key script on standard input, " + error, 2);
+        if (const std::string error = host::script::readKeyScript(STDIN_FILENO, "on standard input", keys, warning);
+            !error.empty())
+            return fail(error, 2);
     }
+    if (!warning.empty()) std::cerr << "gobbla-headless: " << warning << "\n";
 
     host::headless::HeadlessHost host;
     host.setSink([&out](std::string_view text) { out.put(text); });

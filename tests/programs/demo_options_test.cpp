@@ -69,8 +69,13 @@ TEST(DemoReplay, ABadScriptIsRefusedAsTheRunnerRefusesIt) {
     EXPECT_EQ(good.readReplay(o), "");
     std::remove(name);
 
+    // Why a file cannot be read, in the system's words.
     programs::gobbla::Demo missing;
-    EXPECT_EQ(missing.readReplay(o), std::string("cannot read the key script '") + name + "'");
+    EXPECT_EQ(missing.readReplay(o), std::string("cannot read the key script '") + name + "': No such file or directory");
+    DemoOptions folder;
+    folder.replay = "/";
+    programs::gobbla::Demo fromAFolder;
+    EXPECT_EQ(fromAFolder.readReplay(folder), "cannot read the key script '/': Is a directory");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Key scripts: what each line gives, and which lines are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "host/script/key_script.h"
@@ -85,6 +86,46 @@ TEST(KeyScript, BadLinesAreNamed) {
         EXPECT_EQ(events.back().byte, 0xEE) << "accepted";
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+}
+
+// A file cut while it was written ends in part of a line: that part is left
+// out, with a warning, and every whole line before it is read. A good last
+// line without its line end is read as before.
+TEST(KeyScript, ALastLineCutShortIsLeftOut) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<KeyEvent> events;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"cut in a name", "0 enter\n6927 lef", {{0, 13}}, true},
+        {"cut after a key: the line's keys go too", "0 enter\n15 65 ent", {{0, 13}}, true},
+        {"cut after the time", "0 enter\n8277", {{0, 13}}, true},
+        {"cut after the space", "0 enter\n8277 ", {{0, 13}}, true},
+        {"cut in a hex byte", "0 enter\n9 0x", {{0, 13}}, true},
+        {"cut in a time", "0 enter\n82x7", {{0, 13}}, true},
+        {"whole but without line end", "0 enter\n9177 right", {{0, 13}, {9177, 224}, {9177, 77}}, false},
+        {"a comment without line end", "0 enter\n# the e", {{0, 13}}, false},
+        {"nothing but the cut line", "12", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KeyEvent> events;
+        host::script::KeyScriptReader r(events);
+        ASSERT_TRUE(r.feed(c.script));
+        EXPECT_TRUE(r.finish()) << r.error();
+        EXPECT_EQ(events, c.events);
+        const std::string line = "line " + std::to_string(std::count(c.script.begin(), c.script.end(), '\n') + 1);
+        if (c.warned)
+            EXPECT_EQ(r.warning().rfind(line + " has no line end", 0), 0u) << r.warning();
+        else
+            EXPECT_EQ(r.warning(), "");
+    }
+    // With its line end, the same line is bad, as any other.
+    std::string error;
+    EXPECT_EQ(parse("0 enter\n6927 lef\n", &error).back().byte, 0xEE);
+    EXPECT_EQ(error.rfind("line 2: 'lef' is not a key", 0), 0u) << error;
 }
 
 TEST(KeyScript, MessagesStayShortWhateverTheToken) {

@@ -194,9 +194,13 @@ TEST(RunnerExits, InputAndOutputThatFail) {
         {"reader gone, SIGPIPE ignored", In::script, Out::brokenPipe, true, none, 1, "Broken pipe"},
         {"reader gone", In::script, Out::brokenPipe, false, none, 128 + SIGPIPE, ""},
         {"usage to a full disk", In::script, Out::full, false, {"--help"}, 1, "cannot write"},
-        {"input a directory", In::directory, Out::file, false, none, 2, "Is a directory"},
+        {"input a directory", In::directory, Out::file, false, none, 2,
+         "cannot read the key script on standard input: Is a directory"},
         {"input closed", In::closed, Out::file, false, none, 2, "standard input is closed"},
-        {"--keys a directory", In::script, Out::file, false, {"--keys", "/"}, 2, "Is a directory"},
+        {"--keys a directory", In::script, Out::file, false, {"--keys", "/"}, 2,
+         "cannot read the key script '/': Is a directory"},
+        {"--keys missing", In::script, Out::file, false, {"--keys", "/nonexistent/k"}, 2,
+         "cannot read the key script '/nonexistent/k': No such file or directory"},
         {"--keys and input closed", In::closed, Out::file, false,
          {"--keys", std::string(GOBBLA_SOURCE_DIR) + "/docs/example.keys"}, 0, ""},
     };
@@ -211,6 +215,27 @@ TEST(RunnerExits, InputAndOutputThatFail) {
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+// A recording cut while it was written (a crash, a full disk) plays up to
+// its last whole line: the part of a line after it is left out, and a
+// warning names it.
+TEST(RunnerScripts, ALastLineCutShortIsLeftOutWithAWarning) {
+    const std::vector<std::string> args = {"--max-ms", "6000"};
+    const support::Run whole = runHeadless("0 enter\n", args);
+    for (const std::string cut : {"0 enter\n5300 rig", "0 enter\n5300 65 ri", "0 enter\n53"}) {
+        SCOPED_TRACE(cut);
+        const support::Run r = runHeadless(cut, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, whole.out);
+        EXPECT_EQ(r.err, "gobbla-headless: the key script on standard input, line 2 has no line end and is "
+                         "not a whole line: left out, as cut short\n");
+    }
+    // Whole, it is read, and nothing is said.
+    const support::Run good = runHeadless("0 enter\n5300 right", args);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+    EXPECT_NE(good.out, whole.out);
 }
 
 TEST(RunnerOptions, GoodOptionsInBothForms) {
