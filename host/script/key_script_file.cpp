@@ -8,9 +8,9 @@
 
 namespace host::script {
 
-std::string readKeyScript(int fd, const std::string& name, std::vector<KeyEvent>& keys, std::string& warning) {
+std::string readKeyScript(int fd, const std::string& name, KeyScript& script, std::string& warning) {
     warning.clear();
-    KeyScriptReader reader(keys);
+    KeyScriptReader reader(script.keys);
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         const auto n = ::read(fd, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -21,15 +21,16 @@ std::string readKeyScript(int fd, const std::string& name, std::vector<KeyEvent>
             return "the key script " + name + ", " + reader.error();
     }
     if (!reader.finish()) return "the key script " + name + ", " + reader.error();
+    script.end = reader.end();
     if (!reader.warning().empty()) warning = "the key script " + name + ", " + reader.warning();
     return {};
 }
 
-std::string readKeyScriptFile(const std::string& path, std::vector<KeyEvent>& keys, std::string& warning) {
+std::string readKeyScriptFile(const std::string& path, KeyScript& script, std::string& warning) {
     const std::string name = "'" + shownForMessage(path) + "'";
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return "cannot read the key script " + name + ": " + std::strerror(errno);
-    const std::string error = readKeyScript(fd, name, keys, warning);
+    const std::string error = readKeyScript(fd, name, script, warning);
     ::close(fd);
     return error;
 }

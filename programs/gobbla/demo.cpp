@@ -54,13 +54,13 @@ std::string Demo::openRecording(const DemoOptions& options) {
 std::string Demo::readReplay(const DemoOptions& options) {
     if (options.replay) {
         // As the runner reads a script, with its messages.
-        std::vector<host::script::KeyEvent> events;
+        host::script::KeyScript script;
         std::string warning;
-        if (std::string error = host::script::readKeyScriptFile(*options.replay, events, warning); !error.empty())
+        if (std::string error = host::script::readKeyScriptFile(*options.replay, script, warning); !error.empty())
             return error;
         // Said before the terminal is taken over, so it stays above the game.
         if (!warning.empty()) std::fprintf(stderr, "gobbla: %s\n", warning.c_str());
-        parts_->keys.emplace(std::move(events));
+        parts_->keys.emplace(std::move(script));
     }
     return {};
 }

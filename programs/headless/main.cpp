@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<host::script::KeyEvent> keys;
+    host::script::KeyScript script;
     std::string warning;
     if (options.keys) {
-        if (const std::string error = host::script::readKeyScriptFile(*options.keys, keys, warning); !error.empty())
+        if (const std::string error = host::script::readKeyScriptFile(*options.keys, script, warning); !error.empty())
             return fail(error, 2);
     } else {
         if (!isOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
-        if (const std::string error = host::script::readKeyScript(STDIN_FILENO, "on standard input", keys, warning);
+        if (const std::string error = host::script::readKeyScript(STDIN_FILENO, "on standard input", script, warning);
             !error.empty())
             return fail(error, 2);
     }
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
 
     host::headless::HeadlessHost host;
     host.setSink([&out](std::string_view text) { out.put(text); });
-    host.setKeys(std::move(keys));
+    host.setKeys(std::move(script.keys), script.end);
     host.setFrames(options.frames);
     host.setMaxMs(options.maxMs);
     for (const auto& [name, value] : options.settings) variable(name) = value;

@@ -1,4 +1,5 @@
-// The key-script reader accepts exactly the grammar in key_script.h: its
+// The key-script reader accepts exactly the grammar in key_script.h, end
+// mark and lines cut short included: its
 // result is compared with a second, plain reading of that grammar written
 // here (whole lines, strings compared as strings, no arithmetic that could
 // saturate), for any text fed in pieces of any size. Refusals must name the
@@ -57,6 +58,8 @@ struct Reading {
     std::vector<KeyEvent> events;
     std::optional<std::uint64_t> badLine;
     std::optional<std::uint64_t> cutLine;
+    std::optional<std::uint64_t> end;        // the end mark's time
+    std::optional<std::uint64_t> latestKey;  // the latest key time so far
 };
 
 Reading readPlainly(std::string_view text) {
@@ -91,6 +94,12 @@ Reading readPlainly(std::string_view text) {
         if (words.empty()) continue;
         if (!allOf(words[0], isDec) || !atMost(words[0], "1000000000000000") || words.size() < 2) return bad();
         const std::uint64_t time = std::stoull(std::string(withoutLeadingZeros(words[0])));
+        if (words[1] == "end" && words.size() == 2) {
+            if (r.end || (r.latestKey && *r.latestKey > time)) return bad();
+            r.end = time;
+            continue;
+        }
+        if (r.end && time > *r.end) return bad();
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::string_view w = words[i];
             if (w == "up" || w == "down" || w == "left" || w == "right") {
@@ -107,6 +116,7 @@ Reading readPlainly(std::string_view text) {
                 return bad();
             }
         }
+        if (!r.latestKey || time > *r.latestKey) r.latestKey = time;
     }
     return r;
 }
@@ -129,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(ok == !plain.badLine.has_value(), ok ? "accepted a bad script" : "refused a good script");
     if (ok) {
         check(events == plain.events, "the events differ from the plain reading");
+        check(reader.end() == plain.end, "the end mark differs from the plain reading");
         const std::string& warning = reader.warning();
         if (plain.cutLine)
             check(warning.rfind("line " + std::to_string(*plain.cutLine) + " has no line end", 0) == 0,

@@ -105,6 +105,8 @@ TEST(KeyScript, ALastLineCutShortIsLeftOut) {
         {"cut after the space", "0 enter\n8277 ", {{0, 13}}, true},
         {"cut in a hex byte", "0 enter\n9 0x", {{0, 13}}, true},
         {"cut in a time", "0 enter\n82x7", {{0, 13}}, true},
+        {"bad before its last word", "0 enter\n8x 7 up", {{0, 13}}, true},
+        {"a second end cut short", "0 end\n0 end", {}, true},
         {"whole but without line end", "0 enter\n9177 right", {{0, 13}, {9177, 224}, {9177, 77}}, false},
         {"a comment without line end", "0 enter\n# the e", {{0, 13}}, false},
         {"nothing but the cut line", "12", {}, true},
@@ -126,6 +128,50 @@ TEST(KeyScript, ALastLineCutShortIsLeftOut) {
     std::string error;
     EXPECT_EQ(parse("0 enter\n6927 lef\n", &error).back().byte, 0xEE);
     EXPECT_EQ(error.rfind("line 2: 'lef' is not a key", 0), 0u) << error;
+}
+
+// "TIME end" marks where a recording ended: alone after its time, once, no
+// key later than it; lines may still come in any order.
+TEST(KeyScript, TheEndMark) {
+    struct Case {
+        const char* script;
+        std::optional<std::uint64_t> end;
+        std::vector<KeyEvent> keys;
+        const char* error;  // start of the message; "" when good
+    };
+    const Case cases[] = {
+        {"0 enter\n9000 end\n", 9000, {{0, 13}}, ""},
+        {"0 end\n", 0, {}, ""},
+        {"# a game left at the title\n2500 end # Ctrl-C\n", 2500, {}, ""},
+        {"500 end\n500 enter\n", 500, {{500, 13}}, ""},  // a key at the very end
+        {"9000 end\n0 enter\n", 9000, {{0, 13}}, ""},   // any order
+        {"0 enter\n9000 end", 9000, {{0, 13}}, ""},      // no line end, and whole
+        {"0 enter\n9000 en", {}, {{0, 13}}, ""},         // cut short: no end
+        {"0 enter\n", {}, {{0, 13}}, ""},                // no mark: none
+        {"100 end enter\n", {}, {}, "line 1: 'end' stands alone after its time"},
+        {"100 enter end\n", {}, {}, "line 1: 'end' stands alone after its time"},
+        {"100 end end\n", {}, {}, "line 1: 'end' stands alone after its time"},
+        {"end 100\n", {}, {}, "line 1: 'end' is not a time"},
+        {"100 END\n", {}, {}, "line 1: 'END' is not a key"},
+        {"100 end\n\n200 end\n", {}, {}, "line 3: a second end mark (the first is on line 1)"},
+        {"0 enter\n100 end\n150 left\n", {}, {}, "line 3: a key at 150 comes after the end at 100 on line 2"},
+        {"150 left\n0 enter\n100 end\n", {}, {}, "line 3: the end at 100 comes before the key at 150 on line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::istringstream in(c.script);
+        host::script::KeyScript script;
+        std::string error;
+        const bool ok = host::script::parseKeyScript(in, script, error);
+        if (*c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            continue;
+        }
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(script.end, c.end);
+        EXPECT_EQ(script.keys, c.keys);
+    }
 }
 
 TEST(KeyScript, MessagesStayShortWhateverTheToken) {

@@ -238,6 +238,63 @@ TEST(RunnerScripts, ALastLineCutShortIsLeftOutWithAWarning) {
     EXPECT_NE(good.out, whole.out);
 }
 
+// A recording's end mark ends the run where the player left: a pause or tone
+// that would carry the clock past it, or a key wait with no key before it,
+// ends the run with the clock at the mark (reason end-mark), every frame up
+// to that moment printed and none after. A game that returns by then ends
+// as always (exit), and an earlier --max-ms still comes first.
+TEST(RunnerRecords, TheEndMarkEndsTheRunThere) {
+    const std::uint64_t duringTick3 = rules::tickAt(3) + 70;
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> args;
+        std::string reason;
+        std::uint64_t endT;
+        std::string lastAt;  // the last frame's
+        std::uint64_t lastT;
+    };
+    const Case cases[] = {
+        {"left at the title", "2500 end\n", {}, "end-mark", 2500, "getche", 0},
+        {"left at the title at once", "0 end\n", {}, "end-mark", 0, "getche", 0},
+        {"left during a tick's pause", "0 enter\n" + std::to_string(duringTick3) + " end\n", {}, "end-mark",
+         duringTick3, rules::kTickAt, rules::tickAt(3)},
+        {"left as a tick's pause ends", "0 enter\n" + std::to_string(rules::tickAt(4)) + " end\n", {},
+         "end-mark", rules::tickAt(4), rules::kTickAt, rules::tickAt(4)},
+        {"left during a tone", "0 enter\n60 end\n", {}, "end-mark", 60, "getche", 0},
+        {"the game over first", "0 enter\n10000 enter\n10000 end\n", {"--set", "livescount=0"}, "exit", 10000,
+         "end", 10000},
+        {"left while the game over waits", "0 enter\n10000 end\n", {"--set", "livescount=0"}, "end-mark", 10000,
+         "getch", rules::tickAt(2)},
+        {"max-ms before the mark", "0 enter\n" + std::to_string(duringTick3) + " end\n",
+         {"--max-ms", std::to_string(rules::tickAt(2))}, "max-ms", rules::tickAt(3), rules::kTickAt,
+         rules::tickAt(2)},
+        {"max-ms at the mark", "0 enter\n" + std::to_string(duringTick3) + " end\n",
+         {"--max-ms", std::to_string(duringTick3)}, "end-mark", duringTick3, rules::kTickAt, rules::tickAt(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::Run r = runHeadless(c.script, c.args);
+        ASSERT_TRUE(r.parsed) << r.err;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.endReason, c.reason);
+        EXPECT_EQ(r.endT, c.endT);
+        ASSERT_FALSE(r.frames.empty());
+        EXPECT_EQ(r.last().at, c.lastAt);
+        EXPECT_EQ(r.last().t, c.lastT);
+        for (const support::Beep& b : r.beeps) EXPECT_LT(b.t, c.endT);
+        EXPECT_TRUE(r.out.ends_with("\nend t=" + std::to_string(c.endT) + " reason=" + c.reason +
+                                    (c.reason == "exit" ? " code=0\n" : "\n")))
+            << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 100));
+    }
+    // Up to the mark, the run is the run without it.
+    const support::Run marked = runHeadless("0 enter\n" + std::to_string(duringTick3) + " end\n");
+    const support::Run cut = runHeadless("0 enter\n", {"--max-ms", std::to_string(rules::tickAt(3))});
+    const auto beforeEnd = [](const std::string& out) { return out.substr(0, out.rfind("end t=")); };
+    EXPECT_EQ(beforeEnd(marked.out), beforeEnd(cut.out));
+}
+
 TEST(RunnerOptions, GoodOptionsInBothForms) {
     const support::Run spaced = runHeadless("0 enter\n", {"--frames", "none", "--max-ms", "6000",
                                                  "--set", "highscore=5"});
