@@ -34,19 +34,25 @@ std::string takeDemoOptions(std::vector<std::string>& args, DemoOptions& demo) {
 
 struct Demo::Parts {
     host::script::KeyScriptWriter writer;
+    std::string recordingName;  // as messages show it, quoted
     bool recording = false;
     std::optional<host::script::ScriptedKeys> keys;
     std::unique_ptr<device::Host> front;
+    host::demo::RecordingHost* recorder = nullptr;  // front, when recording
+    bool returned = false;                          // the entry point returned
+    bool finished = false;
 };
 
 Demo::Demo() : parts_(std::make_unique<Parts>()) {}
 Demo::~Demo() = default;
 
+void keepStandardDescriptors() { host::script::keepStandardDescriptors(); }
+
 std::string Demo::openRecording(const DemoOptions& options) {
     if (!options.record) return {};
-    const std::string why =
-        parts_->writer.open(*options.record, host::script::keyScriptHeader("gobbla", GOBBLA_VERSION));
-    if (!why.empty()) return "cannot write the recording '" + *options.record + "': " + why;
+    parts_->recordingName = "'" + host::script::shownForMessage(*options.record) + "'";
+    const std::string why = parts_->writer.open(*options.record);
+    if (!why.empty()) return "cannot write the recording " + parts_->recordingName + ": " + why;
     parts_->recording = true;
     return {};
 }
@@ -65,15 +71,37 @@ std::string Demo::readReplay(const DemoOptions& options) {
     return {};
 }
 
-bool Demo::recordingFailed() const { return parts_->recording && parts_->writer.failed(); }
-
 device::Host* Demo::front(device::Host& inner, std::function<void()> atEnd) {
-    if (parts_->recording)
-        parts_->front = std::make_unique<host::demo::RecordingHost>(inner, parts_->writer);
-    else if (parts_->keys)
-        parts_->front = std::make_unique<host::demo::ReplayHost>(inner, std::move(*parts_->keys),
-                                                                     std::move(atEnd));
+    if (parts_->recording) {
+        // Only now is the file changed: a game refused before it started
+        // leaves it as it was.
+        parts_->writer.begin(host::script::keyScriptHeader("gobbla", GOBBLA_VERSION));
+        auto recorder = std::make_unique<host::demo::RecordingHost>(inner, parts_->writer);
+        parts_->recorder = recorder.get();
+        parts_->front = std::move(recorder);
+    } else if (parts_->keys) {
+        parts_->front = std::make_unique<host::demo::ReplayHost>(inner, std::move(*parts_->keys), std::move(atEnd));
+    }
     return parts_->front.get();
+}
+
+int Demo::play(int (*entry)()) {
+    try {
+        const int code = entry();
+        parts_->returned = true;
+        return code;
+    } catch (const host::demo::ReplayEnded&) {
+        return 0;
+    }
+}
+
+std::string Demo::finish() {
+    if (!parts_->recorder || parts_->finished) return {};
+    parts_->finished = true;
+    if (parts_->recorder->end(parts_->returned)) return {};
+    const host::script::KeyScriptWriter& w = parts_->writer;
+    return "the recording " + parts_->recordingName + " stops at " + std::to_string(w.stoppedAt().value_or(0)) +
+           " ms of game time: " + w.failure();
 }
 
 }  // namespace programs::gobbla
