@@ -5,9 +5,9 @@
 //                   [--cast FILE]
 //
 // Exit status: 0 when the run was recorded to its end, 1 when a record could
-// not be written (the run stops at the first failed write), 2 when the
-// arguments or the key script were bad or the script could not be read, or
-// the cast could not be made.
+// not be written (the run stops at the first failed write; no cast is
+// made), 2 when the arguments or the key script were bad or the script
+// could not be read, or the cast could not be made.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "device/console_device.h"
 #include "host/headless/headless_host.h"
 #include "host/script/key_script_file.h"
+#include "host/script/line_file.h"
 #include "game/gobbla.h"
 #include "programs/headless/cast.h"
 #include "programs/headless/options.h"
@@ -89,13 +90,16 @@ int& variable(programs::headless::Variable v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened, which would take a closed one's number
+    // (and what is written there: a message into the cast).
+    const unsigned closed = host::script::keepStandardDescriptors();
+    const auto wasOpen = [closed](int fd) { return (closed & (1u << fd)) == 0 && isOpen(fd); };
+
     programs::headless::Options options;
     if (const std::string error = programs::headless::parseOptions(argc, argv, options); !error.empty())
         return fail(error, 2, true);
 
-    // Checked before anything else opens a file, which would take the
-    // closed descriptor's number.
-    if (!isOpen(STDOUT_FILENO)) return fail("standard output is closed: nowhere to write the records", 1);
+    if (!wasOpen(STDOUT_FILENO)) return fail("standard output is closed: nowhere to write the records", 1);
     RecordWriter out;
     if (options.help) {
         try {
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
         if (const std::string error = host::script::readKeyScriptFile(*options.keys, script, warning); !error.empty())
             return fail(error, 2);
     } else {
-        if (!isOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
+        if (!wasOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
         if (const std::string error = host::script::readKeyScript(STDIN_FILENO, "on standard input", script, warning);
             !error.empty())
             return fail(error, 2);
@@ -127,13 +131,15 @@ int main(int argc, char** argv) {
     host.setMaxMs(options.maxMs);
     for (const auto& [name, value] : options.settings) variable(name) = value;
     if (options.cast)
-        if (const std::string why = programs::headless::cast::start(host, *options.cast); !why.empty())
+        if (const std::string why = programs::headless::cast::start(host, *options.cast, options.keys); !why.empty())
             return fail(why, 2);
 
     try {
         programs::headless::play(host, game::main);
         out.flush();
     } catch (const WriteFailed& w) {
+        // A run cut short makes no cast: an older one stays.
+        if (options.cast) programs::headless::cast::discard();
         return fail(std::string("cannot write the records: ") + std::strerror(w.error), 1);
     }
     if (options.cast)

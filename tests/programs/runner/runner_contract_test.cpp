@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/game_rules.h"
@@ -293,6 +296,79 @@ TEST(RunnerRecords, TheEndMarkEndsTheRunThere) {
     const support::Run cut = runHeadless("0 enter\n", {"--max-ms", std::to_string(rules::tickAt(3))});
     const auto beforeEnd = [](const std::string& out) { return out.substr(0, out.rfind("end t=")); };
     EXPECT_EQ(beforeEnd(marked.out), beforeEnd(cut.out));
+}
+
+// The files in a folder, but for the ones named.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The cast takes the place of FILE only once the run has succeeded; an
+// output that is an input (or the records) is refused before the run; why
+// a cast cannot be written is said.
+TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
+    const support::ScratchDir d("cast");
+    const std::string keys = "0 enter\n5300 right\n";
+    d.write("own.keys", keys);
+    d.write("old.cast", "an older cast\n");
+    const auto runner = [&](const std::string& shell) {
+        return support::runProgram({"sh", "-c", "cd '" + d.path() + "' && '" + support::headlessPath() + "' " + shell});
+    };
+    struct Refused {
+        const char* name;
+        std::string shell;
+        const char* says;
+    };
+    const Refused refusals[] = {
+        {"the key script", "--keys own.keys --max-ms 6000 --cast own.keys", "it is the key script's file"},
+        {"through a link", "--keys own.keys --max-ms 6000 --cast link.keys", "it is the key script's file"},
+        {"the key script on standard input", "--max-ms 6000 --cast own.keys < own.keys",
+         "it is the key script's file"},
+        {"the records", "--keys own.keys --max-ms 6000 --cast records > records",
+         "it is the file standard output goes to"},
+        {"no folder", "--keys own.keys --max-ms 6000 --cast none/x.cast", "No such file or directory"},
+    };
+    ASSERT_EQ(::symlink("own.keys", d.file("link.keys").c_str()), 0);
+    for (const Refused& r : refusals) {
+        SCOPED_TRACE(r.name);
+        const support::ProgramRun run = runner(r.shell);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(std::string("cannot write the cast '")), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+        EXPECT_TRUE(d.read("own.keys") == keys) << "the key script was overwritten";
+    }
+    std::remove(d.file("records").c_str());
+
+    // A run that fails leaves the older cast, and nothing beside it.
+    const std::vector<std::string> before = filesIn(d.path());
+    const support::ProgramRun full = runner("--keys own.keys --max-ms 6000 --cast old.cast > /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(d.read("old.cast"), "an older cast\n");
+    EXPECT_EQ(filesIn(d.path()), before);
+
+    // A run that succeeds replaces it, through a link as well, which stays.
+    ASSERT_EQ(::symlink("old.cast", d.file("link.cast").c_str()), 0);
+    const support::ProgramRun good = runner("--keys own.keys --max-ms 6000 --frames none --cast link.cast");
+    EXPECT_EQ(good.status, 0) << good.err;
+    const std::string cast = d.read("old.cast").value_or("");
+    EXPECT_EQ(cast.rfind("{\"version\": 2", 0), 0u) << cast.substr(0, 100);
+    struct stat link{};
+    ASSERT_EQ(::lstat(d.file("link.cast").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    std::vector<std::string> after = before;
+    after.push_back("link.cast");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(filesIn(d.path()), after);
+
+    // A file that is no regular one is written straight away.
+    EXPECT_EQ(runner("--keys own.keys --max-ms 6000 --frames none --cast /dev/null").status, 0);
+    // And one that cannot be written says why.
+    const support::ProgramRun noRoom = runner("--keys own.keys --max-ms 6000 --frames none --cast /dev/full");
+    EXPECT_EQ(noRoom.status, 2);
+    EXPECT_EQ(noRoom.err, "gobbla-headless: cannot write the cast '/dev/full': No space left on device\n");
 }
 
 TEST(RunnerOptions, GoodOptionsInBothForms) {
