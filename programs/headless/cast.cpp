@@ -138,8 +138,8 @@ std::string start(host::headless::HeadlessHost& host, const std::string& path,
     return {};
 }
 
-std::string finish() {
-    gCast->finish();
+std::string finish(std::uint64_t ms) {
+    gCast->finish(ms);
     writeOut(gBuffer);
     gBuffer.clear();
     if (gError == 0 && !gPath.empty() && ::fsync(gFd) != 0) gError = errno;

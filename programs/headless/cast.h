@@ -24,10 +24,11 @@ namespace programs::headless::cast {
 std::string start(host::headless::HeadlessHost& host, const std::string& path,
                   const std::optional<std::string>& keys);
 
-// Called by the runner's main when the run has ended and its records are
-// all written; completes the cast and puts it in place. Returns an empty
-// string, or the message for a failure (the cast is then not made).
-std::string finish();
+// Called by the runner's main when the run has ended (at virtual time ms)
+// and its records are all written; completes the cast and puts it in
+// place. Returns an empty string, or the message for a failure (the cast
+// is then not made).
+std::string finish(std::uint64_t ms);
 
 // Called by the runner's main when the run has failed; removes what was
 // written of the cast.

@@ -7,7 +7,7 @@ std::string start(host::headless::HeadlessHost&, const std::string&, const std::
            "every machine";
 }
 
-std::string finish() { return {}; }
+std::string finish(std::uint64_t) { return {}; }
 
 void discard() {}
 

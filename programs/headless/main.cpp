@@ -143,6 +143,6 @@ int main(int argc, char** argv) {
         return fail(std::string("cannot write the records: ") + std::strerror(w.error), 1);
     }
     if (options.cast)
-        if (const std::string why = programs::headless::cast::finish(); !why.empty()) return fail(why, 2);
+        if (const std::string why = programs::headless::cast::finish(host.now()); !why.empty()) return fail(why, 2);
     return 0;
 }

@@ -207,7 +207,9 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     const std::string castText = castDir.read("game.cast").value_or("");
     const auto lastEvent = castText.rfind("\n[", castText.size() - 2);
     ASSERT_NE(lastEvent, std::string::npos) << castText.substr(0, 200);
-    EXPECT_LE(std::stod(castText.substr(lastEvent + 2)), static_cast<double>(endT) / 1000 + 1e-9);
+    // Its last event, the cursor shown again, at the moment the game was left.
+    EXPECT_NEAR(std::stod(castText.substr(lastEvent + 2)), static_cast<double>(endT) / 1000, 1e-9);
+    EXPECT_TRUE(castText.ends_with("\\u001b[?25h\"]\n")) << castText.substr(castText.size() - 100);
 
     if (ending.signal != 0) return;
 
