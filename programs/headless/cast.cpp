@@ -109,10 +109,9 @@ std::string start(host::headless::HeadlessHost& host, const std::string& path,
             char resolved[PATH_MAX];
             if (::realpath(path.c_str(), resolved)) gPath = resolved;
         }
+        // "folder/.name.XXXXXX" (npos + 1 is 0: no folder).
         const std::size_t slash = gPath.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : gPath.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? gPath : gPath.substr(slash + 1);
-        const std::string temporary = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
+        const std::string temporary = gPath.substr(0, slash + 1) + "." + gPath.substr(slash + 1) + ".XXXXXX";
         if (temporary.size() >= sizeof gTemporary) return refused(std::strerror(ENAMETOOLONG));
         std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
         handleEndings(true);
