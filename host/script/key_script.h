@@ -47,18 +47,18 @@ static_assert(sizeof(KeyEvent) == 8);
 // far below 2^64 that no run of pauses after it can wrap the clock.
 inline constexpr std::uint64_t kMostKeyTime = 1'000'000'000'000'000;
 
+// The largest script accepted: 16 MiB of text, and 2^22 key bytes (more
+// than one key every millisecond for an hour). Held as KeyEvents, that is at
+// most 32 MiB, whatever the script.
+inline constexpr std::uint64_t kMostScriptBytes = std::uint64_t{16} << 20;
+inline constexpr std::size_t kMostKeyBytes = std::size_t{1} << 22;
+
 // A whole script: its key bytes in script order, and its end mark's time
 // when it has one.
 struct KeyScript {
     std::vector<KeyEvent> keys;
     std::optional<std::uint64_t> end;
 };
-
-// The largest script accepted: 16 MiB of text, and 2^22 key bytes (more
-// than one key every millisecond for an hour). Held as KeyEvents, that is at
-// most 32 MiB, whatever the script.
-inline constexpr std::uint64_t kMostScriptBytes = std::uint64_t{16} << 20;
-inline constexpr std::size_t kMostKeyBytes = std::size_t{1} << 22;
 
 // A script's text as it comes, in pieces of any size, parsed as it streams:
 // no line is kept whole. Events are appended in script order.
