@@ -145,10 +145,10 @@ int ReplayHost::readKey(bool) {
 }
 
 void ReplayHost::ended() {
+    // The last screen stays until a key typed once the end is said.
+    dropTyped();
     if (atEnd_) atEnd_();
     atEnd_ = nullptr;
-    // The last screen stays until the player has seen enough.
-    dropTyped();
     inner_.readKey(false);
     throw ReplayEnded{};
 }

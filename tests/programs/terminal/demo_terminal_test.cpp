@@ -294,8 +294,14 @@ TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindowUntilAKey) {
     }
     EXPECT_FALSE(tm.capture().find("End of the recording").has_value() && !room.message) << tm.capture().dump();
     // The key that leaves reaches no game: the title stays to the end.
-    tm.keys({room.leave});
-    EXPECT_EQ(tm.waitForFile("status"), room.status);
+    // Where nothing says the end has come, a key typed before it is dropped
+    // with the rest: the key again, until one leaves.
+    std::optional<std::string> status;
+    for (int i = 0; i < 60 && !status; ++i) {
+        tm.keys({room.leave});
+        status = tm.waitForFile("status", std::chrono::seconds(room.message ? 60 : 1));
+    }
+    EXPECT_EQ(status, room.status);
     EXPECT_FALSE(readyShown(tm.capture())) << tm.capture().dump();
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
     EXPECT_EQ(tm.dir().read("err"), "");
