@@ -25,8 +25,15 @@ void CastRecorder::present(const device::ConsoleModel& device, std::uint64_t ms)
     if (!bytes_.empty()) out_(castOutput(ms, bytes_));
 }
 
-void CastRecorder::finish() {
-    if (!started_) header({});
+void CastRecorder::finish(std::uint64_t ms) {
+    if (!started_) return header({});
+    screen::Frame last = composition_.frame();
+    last.cursor = screen::Cursor{true, rows_ - 1, 0};
+    last.changedRows = {};
+    last.bell = false;
+    bytes_ = writer_.capabilities().reset;
+    writer_.write(last, bytes_);
+    out_(castOutput(ms, bytes_));
 }
 
 }  // namespace host::demo

@@ -31,8 +31,11 @@ public:
     // writes what the terminal shows anew, if anything (the header first).
     void present(const device::ConsoleModel& device, std::uint64_t ms);
 
-    // Called at the end of the run; writes the header if nothing else was.
-    void finish();
+    // Called at the end of the run, with its virtual time; leaves the
+    // terminal as a cast's viewer had it before (the colours reset, the
+    // cursor shown again, at the start of the last row, out of the
+    // picture's way), or writes the header alone if nothing else was.
+    void finish(std::uint64_t ms);
 
 private:
     void header(std::string_view title);

@@ -18,7 +18,9 @@ void HeadlessHost::reset() {
     lastFrame_.clear();
 }
 
-void HeadlessHost::setKeys(std::vector<script::KeyEvent> keys) { keys_ = script::ScriptedKeys(std::move(keys)); }
+void HeadlessHost::setKeys(std::vector<script::KeyEvent> keys, std::optional<std::uint64_t> end) {
+    keys_ = script::ScriptedKeys(std::move(keys), end);
+}
 
 void HeadlessHost::setSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 
@@ -80,6 +82,11 @@ bool HeadlessHost::keyWaiting() { return keys_.waiting(clock_.now()); }
 int HeadlessHost::readKey(bool echoed) {
     frame(echoed ? "getche" : "getch");
     const std::optional<std::uint64_t> next = keys_.nextTime();
+    if (!next && keys_.end()) {
+        // The player left while the game waited.
+        clock_.reach(*keys_.end());
+        throw RunEnded{"end-mark"};
+    }
     if (!next) throw RunEnded{"blocked"};
     // Waiting for a key moves the clock to its arrival.
     clock_.reach(*next);
@@ -87,6 +94,11 @@ int HeadlessHost::readKey(bool echoed) {
 }
 
 void HeadlessHost::advance(unsigned long ms) {
+    // The end mark first, unless the limit comes before it.
+    if (const auto end = keys_.cutShort(clock_.now(), ms); end && !(maxMs_ && *maxMs_ < *end)) {
+        clock_.reach(*end);
+        throw RunEnded{"end-mark"};
+    }
     clock_.passed(ms);
     if (maxMs_ && clock_.now() > *maxMs_) throw RunEnded{"max-ms"};
 }

@@ -22,8 +22,11 @@ namespace host::headless {
 enum class Frames { all, end, none };
 
 // Thrown by the headless host when the run cannot or must not go on: a key
-// read with no key left in the script ("blocked"), or a pause or tone that
-// carried the clock past the limit ("max-ms"). The runner catches it.
+// read with no key left in the script ("blocked"), the script's end mark
+// reached ("end-mark": a pause or tone that would carry the clock past it,
+// or a key wait with no key before it; the clock stops at the mark), or a
+// pause or tone that carried the clock past the limit ("max-ms"). The
+// runner catches it.
 struct RunEnded {
     const char* reason;
 };
@@ -35,7 +38,8 @@ public:
     // Set-up, before the run (and between runs in tests): no keys, the
     // clock at 0, nothing presented yet.
     void reset();
-    void setKeys(std::vector<script::KeyEvent> keys);  // any order; delivered by time
+    // Any order; delivered by time. end: the script's end mark, if any.
+    void setKeys(std::vector<script::KeyEvent> keys, std::optional<std::uint64_t> end = {});
     // Adds one byte during a run, after every byte of its time or earlier;
     // lets a test steer from what it sees.
     void addKey(script::KeyEvent key) { keys_.add(key); }

@@ -68,16 +68,23 @@ void KeyScriptReader::fail(const std::string& why) {
     error_ = why;
 }
 
+void KeyScriptReader::failLine(const std::string& why) {
+    // Whether the line is bad or cut short is known at its end: the rest of
+    // it is skipped until then.
+    if (badLine_) return;
+    badLine_ = true;
+    lineError_ = "line " + std::to_string(line_) + ": " + why;
+}
+
 void KeyScriptReader::endWord() {
     if (word_ == Word::none) return;
     const Word word = word_;
     word_ = Word::none;
-    const std::string where = "line " + std::to_string(line_) + ": ";
 
     if (word == Word::time) {
         if (!decimal_ || decimalValue_ > kMostKeyTime) {
-            return fail(where + "'" + shownWord() + "' is not a time: give whole milliseconds from 0 to " +
-                        std::to_string(kMostKeyTime));
+            return failLine("'" + shownWord() + "' is not a time: give whole milliseconds from 0 to " +
+                            std::to_string(kMostKeyTime));
         }
         haveTime_ = true;
         time_ = decimalValue_;
@@ -86,6 +93,12 @@ void KeyScriptReader::endWord() {
     }
 
     ++keys_;
+    const bool isEnd = length_ == 3 && std::memcmp(kept_, "end", 3) == 0;
+    if (endsHere_ || (isEnd && keys_ > 1)) return failLine("'end' stands alone after its time, as TIME end");
+    if (isEnd) {
+        endsHere_ = true;
+        return;
+    }
     unsigned char bytes[2] = {0, 0};
     int count = 0;
     for (const Name& n : kNames) {
@@ -98,34 +111,62 @@ void KeyScriptReader::endWord() {
         const bool isHex = length_ > 2 && kept_[0] == '0' && (kept_[1] == 'x' || kept_[1] == 'X');
         const bool ok = isHex ? hex_ && hexValue_ <= 255 : decimal_ && decimalValue_ <= 255;
         if (!ok) {
-            return fail(where + "'" + shownWord() +
-                        "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
-                        "up, down, left, right, enter, esc, space");
+            return failLine("'" + shownWord() +
+                            "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
+                            "up, down, left, right, enter, esc, space");
         }
         bytes[0] = static_cast<unsigned char>(isHex ? hexValue_ : decimalValue_);
         count = 1;
     }
     if (events_.size() + static_cast<std::size_t>(count) > kMostKeyBytes) {
-        return fail(where + "more than " + std::to_string(kMostKeyBytes) +
-                    " key bytes, the most a script may give");
+        return failLine("more than " + std::to_string(kMostKeyBytes) + " key bytes, the most a script may give");
     }
     for (int i = 0; i < count; ++i) events_.push_back({time_, bytes[i]});
 }
 
 void KeyScriptReader::endLine() {
-    endWord();
-    if (failed_) return;
-    if (haveTime_ && keys_ == 0)
-        return fail("line " + std::to_string(line_) + ": no key after the time " + timeShown_);
+    if (!badLine_) endWord();
+    if (!badLine_ && haveTime_ && keys_ == 0) failLine("no key after the time " + timeShown_);
+    if (!badLine_) endMark();
+    if (badLine_ && !unended_) return fail(lineError_);
+    if (badLine_) {
+        // A last line that lacks its end and would be refused was cut short;
+        // whatever it gave goes with it.
+        events_.resize(lineStart_);
+        warning_ = "line " + std::to_string(line_) +
+                   " has no line end and is not a whole line: left out, as cut short";
+        return;
+    }
     ++line_;
+    endsHere_ = false;
     inComment_ = false;
     haveTime_ = false;
     keys_ = 0;
+    lineStart_ = events_.size();
+}
+
+void KeyScriptReader::endMark() {
+    if (endsHere_) {
+        if (end_) return failLine("a second end mark (the first is on line " + std::to_string(markLine_) + ")");
+        if (latestKey_ && *latestKey_ > time_)
+            return failLine("the end at " + std::to_string(time_) + " comes before the key at " +
+                            std::to_string(*latestKey_) + " on line " + std::to_string(latestKeyLine_));
+        end_ = time_;
+        markLine_ = line_;
+    } else if (haveTime_) {
+        if (end_ && time_ > *end_)
+            return failLine("a key at " + std::to_string(time_) + " comes after the end at " +
+                            std::to_string(*end_) + " on line " + std::to_string(markLine_));
+        if (!latestKey_ || time_ > *latestKey_) {
+            latestKey_ = time_;
+            latestKeyLine_ = line_;
+        }
+    }
 }
 
 void KeyScriptReader::byte(unsigned char c) {
     if (c == '\n') return endLine();
-    if (inComment_) return;
+    if (inComment_ || badLine_) return;
     if (c == '#') {
         endWord();
         inComment_ = true;
@@ -172,12 +213,22 @@ bool KeyScriptReader::feed(std::string_view text) {
 
 bool KeyScriptReader::finish() {
     if (failed_) return false;
-    if (word_ != Word::none || haveTime_ || inComment_) endLine();
+    if (word_ != Word::none || haveTime_ || inComment_ || badLine_) {
+        unended_ = true;
+        endLine();
+    }
     return !failed_;
 }
 
 bool parseKeyScript(std::istream& in, std::vector<KeyEvent>& events, std::string& error) {
-    KeyScriptReader reader(events);
+    KeyScript script;
+    if (!parseKeyScript(in, script, error)) return false;
+    events = std::move(script.keys);
+    return true;
+}
+
+bool parseKeyScript(std::istream& in, KeyScript& script, std::string& error) {
+    KeyScriptReader reader(script.keys);
     char buffer[1 << 16];
     bool ok = true;
     while (ok && in) {
@@ -190,6 +241,7 @@ bool parseKeyScript(std::istream& in, std::vector<KeyEvent>& events, std::string
     }
     if (ok) ok = reader.finish();
     if (!ok) error = reader.error();
+    script.end = reader.end();
     return ok;
 }
 

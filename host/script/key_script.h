@@ -10,11 +10,22 @@
 //   decimal digits       a byte 0 to 255
 //   0x or 0X, then hex digits (either case)   a byte 0 to 255
 // Anything else is a bad line.
+//
+// "TIME end", the end mark, says where the script ends: a recording writes
+// it where the game was left (Ctrl-C, a signal, game over), and nothing
+// happens past its time when the script is played. `end` stands alone after
+// its time; a script has at most one, and no key later than it.
+//
+// A last line without its LF is read like any other when it is good. When
+// it is bad, it is taken for a line cut short (the file was cut while it was
+// being written: a crash, a full disk) and left out, with a warning; every
+// line before it is read. A bad line anywhere else refuses the script.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +53,13 @@ inline constexpr std::uint64_t kMostKeyTime = 1'000'000'000'000'000;
 inline constexpr std::uint64_t kMostScriptBytes = std::uint64_t{16} << 20;
 inline constexpr std::size_t kMostKeyBytes = std::size_t{1} << 22;
 
+// A whole script: its key bytes in script order, and its end mark's time
+// when it has one.
+struct KeyScript {
+    std::vector<KeyEvent> keys;
+    std::optional<std::uint64_t> end;
+};
+
 // A script's text as it comes, in pieces of any size, parsed as it streams:
 // no line is kept whole. Events are appended in script order.
 class KeyScriptReader {
@@ -51,11 +69,17 @@ public:
     // The next piece of the script. False once a line is bad or the script
     // is too large; error() then says why, and further pieces are ignored.
     bool feed(std::string_view text);
-    // The end of the script (a last line without LF counts). False as feed.
+    // The end of the script, where a last line without LF is read (or left
+    // out, when it is bad). False as feed.
     bool finish();
 
     // "line N: why" or why the script as a whole was refused.
     const std::string& error() const { return error_; }
+    // After finish: "line N ..." when the last line was cut short and left
+    // out; empty otherwise.
+    const std::string& warning() const { return warning_; }
+    // The end mark's time, once its line is read.
+    std::optional<std::uint64_t> end() const { return end_; }
 
 private:
     enum class Word { none, time, key };
@@ -63,19 +87,31 @@ private:
     void byte(unsigned char c);
     void endWord();
     void endLine();
-    void fail(const std::string& why);
+    void endMark();                         // the end mark's rules, at a line's end
+    void failLine(const std::string& why);  // the line being read is bad
+    void fail(const std::string& why);      // the script is refused
     std::string shownWord() const;  // the word as a message shows it
 
     std::vector<KeyEvent>& events_;
     std::string error_;
+    std::string warning_;
     bool failed_ = false;
+    bool unended_ = false;    // reading the last line, which has no LF
+    bool badLine_ = false;    // the line being read is bad: the rest is skipped
+    std::string lineError_;   // why, "line N: ..."
+    std::size_t lineStart_ = 0;  // events_'s size when the line began
     std::uint64_t fed_ = 0;
     std::uint64_t line_ = 1;
     bool inComment_ = false;
     bool haveTime_ = false;
     std::uint64_t time_ = 0;
     std::uint64_t keys_ = 0;  // tokens on this line
+    bool endsHere_ = false;   // the line is the end mark
     std::string timeShown_;
+    std::optional<std::uint64_t> end_;
+    std::uint64_t markLine_ = 0;
+    std::optional<std::uint64_t> latestKey_;  // the latest key time so far, and its line
+    std::uint64_t latestKeyLine_ = 0;
 
     // The word being read: its first bytes (for names and messages), its
     // length, and its value read both ways, saturated.
@@ -88,8 +124,10 @@ private:
     std::uint64_t decimalValue_ = 0, hexValue_ = 0;
 };
 
-// Reads a whole script into events in script order. On a bad line, a script
-// too large or a read error returns false and sets error.
+// Reads a whole script. On a bad line, a script too large or a read error
+// returns false and sets error.
+bool parseKeyScript(std::istream& in, KeyScript& script, std::string& error);
+// The same for a caller that wants only the keys, in script order.
 bool parseKeyScript(std::istream& in, std::vector<KeyEvent>& events, std::string& error);
 
 // Bytes for a message: printable ASCII as it is, a backslash doubled, any

@@ -1,11 +1,5 @@
 #include "host/script/key_script_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace host::script {
 
 namespace {
@@ -56,45 +50,47 @@ std::string keyScriptHeader(std::string_view program, std::string_view version) 
     return h;
 }
 
-KeyScriptWriter::~KeyScriptWriter() { close(); }
+KeyScriptWriter::~KeyScriptWriter() { file_.close(!begun_); }
 
-std::string KeyScriptWriter::open(const std::string& path, std::string_view header) {
-    close();
-    failed_ = false;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd_ < 0) return std::strerror(errno);
-    if (!writeWhole(header)) {
-        const std::string why = std::strerror(errno);
-        close();
-        return why;
+std::string KeyScriptWriter::open(const std::string& path) {
+    file_.close(!begun_);
+    begun_ = false;
+    stoppedAt_.reset();
+    failure_.clear();
+    return file_.open(path);
+}
+
+bool KeyScriptWriter::begin(std::string_view header) {
+    if (!file_.isOpen() || begun_) return false;
+    begun_ = true;
+    if (std::string why = file_.empty(); !why.empty()) {
+        stoppedAt_ = 0;
+        failure_ = std::move(why);
+        return false;
     }
-    return {};
+    return put(0, header);
 }
 
 bool KeyScriptWriter::write(std::uint64_t time, std::span<const unsigned char> bytes) {
-    if (fd_ < 0 || failed_) return false;
-    if (!writeWhole(keyScriptLine(time, bytes))) failed_ = true;
-    return !failed_;
+    return put(time, keyScriptLine(time, bytes));
 }
 
-bool KeyScriptWriter::writeWhole(std::string_view line) {
-    // One write for the line; a regular file takes it whole unless the disk
-    // is full, and then the rest is tried once more.
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        left -= static_cast<std::size_t>(n);
+bool KeyScriptWriter::end(std::uint64_t time) {
+    const bool ok = put(time, std::to_string(time) + " end\n");
+    close();
+    return ok;
+}
+
+bool KeyScriptWriter::put(std::uint64_t time, std::string_view line) {
+    if (!file_.isOpen() || !begun_ || stoppedAt_) return false;
+    if (std::string why = file_.append(line); !why.empty()) {
+        stoppedAt_ = time;
+        failure_ = std::move(why);
+        return false;
     }
     return true;
 }
 
-void KeyScriptWriter::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
+void KeyScriptWriter::close() { file_.close(!begun_); }
 
 }  // namespace host::script

@@ -1,16 +1,22 @@
 // Writes a key script as a game reads its keys: the runner's format, one
-// line "TIME TOKEN..." per moment, so that `gobbla-headless --keys` and
-// `gobbla --replay` play it back.
+// line "TIME TOKEN..." per moment and "TIME end" where the game was left,
+// so that `gobbla-headless --keys` and `gobbla --replay` play it back.
 //
-// Each line goes out whole in one write(2), straight to the kernel: a
-// program ended by a signal at any moment leaves every line written so far
-// and never half of one.
+// Each line goes out whole in one write, straight to the system
+// (host/script/line_file.h): a program ended by a signal at any moment
+// leaves every line written so far and never half of one. A line that
+// cannot be written (a full disk, a file size limit, a pipe whose reader has
+// gone) stops the recording there, with every whole line kept; the game goes
+// on.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "host/script/line_file.h"
 
 namespace host::script {
 
@@ -27,28 +33,48 @@ std::string keyScriptHeader(std::string_view program, std::string_view version);
 class KeyScriptWriter {
 public:
     KeyScriptWriter() = default;
+    // A file opened and never begun goes as it came: one that open() made
+    // is removed again.
     ~KeyScriptWriter();
     KeyScriptWriter(const KeyScriptWriter&) = delete;
     KeyScriptWriter& operator=(const KeyScriptWriter&) = delete;
 
-    // Called by the program before the game runs;
-    // creates (or empties) the file at path and writes the header line.
-    // Returns an empty string, or why the file cannot be written.
-    std::string open(const std::string& path, std::string_view header);
+    // Called by the program before the terminal is touched;
+    // opens the file at path without changing it (a file standard input,
+    // output or error uses is refused), so that a game that cannot start
+    // leaves it as it was. Returns an empty string, or why the file cannot
+    // be written.
+    std::string open(const std::string& path);
+
+    // Called once the game is sure to start;
+    // empties the file and writes header, the script's first line. False
+    // when that fails: the recording stops before its first key.
+    bool begin(std::string_view header);
 
     // Called for each moment the game reads keys;
-    // appends one line. False once a write has failed (the disk is full,
-    // say): the recording then stops, the game goes on.
+    // appends one line. False once a line has failed.
     bool write(std::uint64_t time, std::span<const unsigned char> bytes);
 
-    bool failed() const { return failed_; }
+    // Called once, where the game was left (game time);
+    // appends the end mark and closes the file. False once a line has
+    // failed.
+    bool end(std::uint64_t time);
+
+    // Once a line has failed: the game time of that line (where the
+    // recording stops) and why it failed.
+    bool failed() const { return stoppedAt_.has_value(); }
+    std::optional<std::uint64_t> stoppedAt() const { return stoppedAt_; }
+    const std::string& failure() const { return failure_; }
+
     void close();
 
 private:
-    bool writeWhole(std::string_view line);
+    bool put(std::uint64_t time, std::string_view line);
 
-    int fd_ = -1;
-    bool failed_ = false;
+    LineFile file_;
+    bool begun_ = false;
+    std::optional<std::uint64_t> stoppedAt_;
+    std::string failure_;
 };
 
 }  // namespace host::script

@@ -25,6 +25,12 @@ struct DemoOptions {
 // message for a bad use (a missing file name, both at once).
 std::string takeDemoOptions(std::vector<std::string>& args, DemoOptions& demo);
 
+// Called by main first of all, before any file is opened;
+// opens /dev/null on whichever of the descriptors 0 to 2 is closed, so that
+// no file opened later (the recording above all) takes a standard stream's
+// number and receives what the program says there.
+void keepStandardDescriptors();
+
 class Demo {
 public:
     Demo();
@@ -37,26 +43,39 @@ public:
 
     // Called by main once standard input and output are known to be a
     // terminal, before it is touched;
-    // creates the recording's file. Returns an empty string, or why not.
+    // opens the recording's file without changing it. Returns an empty
+    // string, or why not.
     std::string openRecording(const DemoOptions& options);
 
     // Called by main once the terminal is taken over;
+    // begins the recording (the file emptied, its first line written), and
     // returns the host to put in front of inner, or nothing when neither
-    // option was given. atEnd is called when a replay's keys are used up
-    // and the game waits for one more.
+    // option was given. atEnd is called where a replay ends (its end mark,
+    // or its keys used up while the game waits for one more); the replay
+    // then shows the last screen until a key or Ctrl-C.
     device::Host* front(device::Host& inner, std::function<void()> atEnd);
 
-    // Called by main when the game has ended;
-    // true when a line of the recording could not be written (a full disk):
-    // the recording stops there, the game goes on.
-    bool recordingFailed() const;
+    // Called by main in place of the entry point;
+    // runs entry and returns its result, or 0 when a replay was left at its
+    // end by a key.
+    int play(int (*entry)());
+
+    // Called by main once the game has been left, right after the terminal
+    // is given back: at the end of the game and on the way out after
+    // Ctrl-C, SIGTERM or a hang-up alike (the terminal host's after-finish
+    // function); ends the recording with its end mark where the game was
+    // left. Returns an empty string, or the line that says where the
+    // recording stops and why (a line could not be written: a full disk, a
+    // file size limit, a pipe whose reader has gone). Only the first call
+    // does anything.
+    std::string finish();
 
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };
 
-// The line a replay shows once its keys are used up.
-inline constexpr const char* kEndOfRecording = "End of the recording: press Ctrl-C to leave";
+// The line a replay shows where the recording ends.
+inline constexpr const char* kEndOfRecording = "End of the recording: any key leaves";
 
 }  // namespace programs::gobbla

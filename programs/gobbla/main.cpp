@@ -17,11 +17,14 @@
 namespace {
 
 bool gKeepBestScore = true;
+programs::gobbla::Demo* gDemo = nullptr;
 
 // Called by the terminal host once the terminal is restored, at the end of
 // the game and after Ctrl-C alike: the score stays on the terminal, which
 // the alternate screen would otherwise take along.
 void reportScore() {
+    // The recording's end first: where the game was left.
+    const std::string recording = gDemo ? gDemo->finish() : std::string();
     const int score = game::highscore;
     std::string line = "Gobbla: score " + std::to_string(score);
     std::string error;
@@ -37,11 +40,13 @@ void reportScore() {
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     if (!error.empty()) std::fprintf(stderr, "gobbla: the best score is not kept: %s\n", error.c_str());
+    if (!recording.empty()) std::fprintf(stderr, "gobbla: %s\n", recording.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    programs::gobbla::keepStandardDescriptors();
     // The command line first: --help and --version work anywhere and leave
     // the terminal alone.
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
     }
     // A replay's script is checked as the runner checks it, terminal or not.
     programs::gobbla::Demo demo;
+    gDemo = &demo;
     if (const std::string bad = demo.readReplay(demoOptions); !bad.empty()) {
         std::fprintf(stderr, "gobbla: %s\n", bad.c_str());
         return 2;
@@ -94,15 +100,12 @@ int main(int argc, char** argv) {
     device::attach(front ? front : &host);
     int code = 0;
     try {
-        code = game::main();
+        code = demo.play(game::main);
     } catch (const std::exception& e) {
         host.finish();
         std::fprintf(stderr, "gobbla: %s\n", e.what());
         return 1;
     }
     host.finish();
-    if (demo.recordingFailed())
-        std::fprintf(stderr, "gobbla: the recording '%s' stops early: a line could not be written\n",
-                     demoOptions.record->c_str());
     return code;
 }

@@ -5,10 +5,9 @@
 //                   [--cast FILE]
 //
 // Exit status: 0 when the run was recorded to its end, 1 when a record could
-// not be written (the run stops at the first failed write), 2 when the
-// arguments or the key script were bad or the script could not be read, or
-// the cast could not be made.
-#include <fcntl.h>
+// not be written (the run stops at the first failed write; no cast is
+// made), 2 when the arguments or the key script were bad or the script
+// could not be read, or the cast could not be made.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +20,8 @@
 
 #include "device/console_device.h"
 #include "host/headless/headless_host.h"
-#include "host/script/key_script.h"
+#include "host/script/key_script_file.h"
+#include "host/script/line_file.h"
 #include "game/gobbla.h"
 #include "programs/headless/cast.h"
 #include "programs/headless/options.h"
@@ -78,22 +78,6 @@ private:
     std::string buffer_;
 };
 
-// Reads the whole script from fd through the streaming reader. Returns ""
-// or why the script is refused.
-std::string readScript(int fd, std::vector<host::script::KeyEvent>& keys) {
-    host::script::KeyScriptReader reader(keys);
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string("cannot be read: ") + std::strerror(errno);
-        if (n == 0) break;
-        if (!reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return reader.error();
-    }
-    if (!reader.finish()) return reader.error();
-    return "";
-}
-
 int& variable(programs::headless::Variable v) {
     switch (v) {
     case programs::headless::Variable::levelcount: return game::levelcount;
@@ -106,13 +90,16 @@ int& variable(programs::headless::Variable v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened, which would take a closed one's number
+    // (and what is written there: a message into the cast).
+    const unsigned closed = host::script::keepStandardDescriptors();
+    const auto wasOpen = [closed](int fd) { return (closed & (1u << fd)) == 0 && isOpen(fd); };
+
     programs::headless::Options options;
     if (const std::string error = programs::headless::parseOptions(argc, argv, options); !error.empty())
         return fail(error, 2, true);
 
-    // Checked before anything else opens a file, which would take the
-    // closed descriptor's number.
-    if (!isOpen(STDOUT_FILENO)) return fail("standard output is closed: nowhere to write the records", 1);
+    if (!wasOpen(STDOUT_FILENO)) return fail("standard output is closed: nowhere to write the records", 1);
     RecordWriter out;
     if (options.help) {
         try {
@@ -124,37 +111,38 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<host::script::KeyEvent> keys;
+    host::script::KeyScript script;
+    std::string warning;
     if (options.keys) {
-        const std::string name = "'" + host::script::shownForMessage(*options.keys) + "'";
-        const int fd = open(options.keys->c_str(), O_RDONLY);
-        if (fd < 0) return fail("cannot read the key script " + name + ": " + std::strerror(errno), 2);
-        const std::string error = readScript(fd, keys);
-        close(fd);
-        if (!error.empty()) return fail("the key script " + name + ", " + error, 2);
+        if (const std::string error = host::script::readKeyScriptFile(*options.keys, script, warning); !error.empty())
+            return fail(error, 2);
     } else {
-        if (!isOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
-        const std::string error = readScript(STDIN_FILENO, keys);
-        if (!error.empty()) return fail("the key script on standard input, " + error, 2);
+        if (!wasOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
+        if (const std::string error = host::script::readKeyScript(STDIN_FILENO, "on standard input", script, warning);
+            !error.empty())
+            return fail(error, 2);
     }
+    if (!warning.empty()) std::cerr << "gobbla-headless: " << warning << "\n";
 
     host::headless::HeadlessHost host;
     host.setSink([&out](std::string_view text) { out.put(text); });
-    host.setKeys(std::move(keys));
+    host.setKeys(std::move(script.keys), script.end);
     host.setFrames(options.frames);
     host.setMaxMs(options.maxMs);
     for (const auto& [name, value] : options.settings) variable(name) = value;
     if (options.cast)
-        if (const std::string why = programs::headless::cast::start(host, *options.cast); !why.empty())
+        if (const std::string why = programs::headless::cast::start(host, *options.cast, options.keys); !why.empty())
             return fail(why, 2);
 
     try {
         programs::headless::play(host, game::main);
         out.flush();
     } catch (const WriteFailed& w) {
+        // A run cut short makes no cast: an older one stays.
+        if (options.cast) programs::headless::cast::discard();
         return fail(std::string("cannot write the records: ") + std::strerror(w.error), 1);
     }
     if (options.cast)
-        if (const std::string why = programs::headless::cast::finish(); !why.empty()) return fail(why, 2);
+        if (const std::string why = programs::headless::cast::finish(host.now()); !why.empty()) return fail(why, 2);
     return 0;
 }

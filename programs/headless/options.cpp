@@ -20,7 +20,8 @@ const char* const kUsage =
     "  --max-ms N     end the run once a pause or tone carries the clock past N\n"
     "  --cast FILE    also write the run to FILE as an asciicast v2 recording\n"
     "Exit status: 0 when the run was recorded, 1 when the records could not be\n"
-    "written, 2 when the arguments or the key script were bad.\n";
+    "written, 2 when the arguments or the key script were bad or the cast could\n"
+    "not be written.\n";
 
 namespace {
 

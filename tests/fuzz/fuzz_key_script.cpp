@@ -1,4 +1,5 @@
-// The key-script reader accepts exactly the grammar in key_script.h: its
+// The key-script reader accepts exactly the grammar in key_script.h, end
+// mark and lines cut short included: its
 // result is compared with a second, plain reading of that grammar written
 // here (whole lines, strings compared as strings, no arithmetic that could
 // saturate), for any text fed in pieces of any size. Refusals must name the
@@ -51,10 +52,14 @@ unsigned valueOf(std::string_view digits, int base) {
     return v;
 }
 
-// The plain reading: events, or the number of the first bad line.
+// The plain reading: events, or the number of the first bad line; a bad
+// last line without its line end is left out as cut short instead.
 struct Reading {
     std::vector<KeyEvent> events;
     std::optional<std::uint64_t> badLine;
+    std::optional<std::uint64_t> cutLine;
+    std::optional<std::uint64_t> end;        // the end mark's time
+    std::optional<std::uint64_t> latestKey;  // the latest key time so far
 };
 
 Reading readPlainly(std::string_view text) {
@@ -65,6 +70,17 @@ Reading readPlainly(std::string_view text) {
         const std::size_t lf = text.find('\n');
         std::string_view line = text.substr(0, lf);
         text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+        const bool unended = lf == std::string_view::npos;
+        const std::size_t lineStart = r.events.size();
+        const auto bad = [&] {
+            if (unended) {
+                r.events.resize(lineStart);
+                r.cutLine = number;
+            } else {
+                r.badLine = number;
+            }
+            return r;
+        };
         line = line.substr(0, line.find('#'));
         std::vector<std::string_view> words;
         const std::string_view spaces(" \t\r\v\f");
@@ -76,11 +92,14 @@ Reading readPlainly(std::string_view text) {
             at = to;
         }
         if (words.empty()) continue;
-        if (!allOf(words[0], isDec) || !atMost(words[0], "1000000000000000") || words.size() < 2) {
-            r.badLine = number;
-            return r;
-        }
+        if (!allOf(words[0], isDec) || !atMost(words[0], "1000000000000000") || words.size() < 2) return bad();
         const std::uint64_t time = std::stoull(std::string(withoutLeadingZeros(words[0])));
+        if (words[1] == "end" && words.size() == 2) {
+            if (r.end || (r.latestKey && *r.latestKey > time)) return bad();
+            r.end = time;
+            continue;
+        }
+        if (r.end && time > *r.end) return bad();
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::string_view w = words[i];
             if (w == "up" || w == "down" || w == "left" || w == "right") {
@@ -94,10 +113,10 @@ Reading readPlainly(std::string_view text) {
             } else if (allOf(w, isDec) && atMost(w, "255")) {
                 r.events.push_back({time, valueOf(w, 10)});
             } else {
-                r.badLine = number;
-                return r;
+                return bad();
             }
         }
+        if (!r.latestKey || time > *r.latestKey) r.latestKey = time;
     }
     return r;
 }
@@ -120,6 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(ok == !plain.badLine.has_value(), ok ? "accepted a bad script" : "refused a good script");
     if (ok) {
         check(events == plain.events, "the events differ from the plain reading");
+        check(reader.end() == plain.end, "the end mark differs from the plain reading");
+        const std::string& warning = reader.warning();
+        if (plain.cutLine)
+            check(warning.rfind("line " + std::to_string(*plain.cutLine) + " has no line end", 0) == 0,
+                  "the cut line is not the one warned of");
+        else
+            check(warning.empty(), "a warning for a script with no line cut short");
         return 0;
     }
     const std::string& error = reader.error();

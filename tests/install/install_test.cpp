@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
               "--help", "--version", "EXIT STATUS", "FILES"}},
         Page{"1", "gobbla-headless", "gobbla-headless - play Gobbla from a key script",
              {"--keys", "--frames", "--set", "--max-ms", "TIME TOKEN", "frame t=T at=AT size=WxH cursor=X,Y",
-              "end t=T reason=exit|blocked|max-ms [code=N]", "background colour first", "EXAMPLES"}}),
+              "end t=T reason=exit|blocked|max-ms|end-mark [code=N]", "background colour first", "EXAMPLES"}}),
     [](const auto& info) { return std::string(info.param.name) == "gobbla" ? "game" : "runner"; });
 
 TEST(Installed, TheGameReachesItsTitleScreenAndLeavesWithItsScore) {

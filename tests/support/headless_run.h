@@ -39,7 +39,7 @@ struct Run {
     std::vector<Beep> beeps;
     std::vector<Frame> frames;
     std::uint64_t endT = 0;
-    std::string endReason;          // "exit", "blocked", "max-ms"; "" if absent
+    std::string endReason;          // "exit", "blocked", "max-ms", "end-mark"; "" if absent
     std::optional<int> endCode;
     bool parsed = false;            // the stream followed the record format
 

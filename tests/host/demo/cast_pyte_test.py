@@ -2,7 +2,8 @@
 the cast is asciicast v2 (a JSON header with version, width and height, then
 [seconds, "o", text] events in time order), and played through the emulator
 it leaves on the screen the runner's last frame, every cell: its character,
-its text colour and its background, the window centred among black.
+its text colour and its background, the window centred among black; and
+the cursor shown again, at the start of the last row.
 
 Usage: cast_pyte_test.py PATH-TO-GOBBLA-HEADLESS
 """
@@ -107,6 +108,10 @@ class CastTest(unittest.TestCase):
             stream.feed(data)
             events += 1
         self.assertGreater(events, 0)
+        # The cast ends with the terminal as a viewer had it: the cursor shown
+        # again, at the start of the last row, out of the picture's way.
+        self.assertFalse(screen.cursor.hidden, "the cursor is shown at the end")
+        self.assertEqual((screen.cursor.y, screen.cursor.x), (rows - 1, 0))
 
         frame = last_frame(records)
         self.assertIsNotNone(frame, records)

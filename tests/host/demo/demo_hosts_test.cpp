@@ -89,18 +89,38 @@ void PrintTo(const Read& r, std::ostream* os) { *os << "tick " << r.tick << ": "
 
 constexpr int kTicks = 120;
 
+// As the console device calls a host: the device shown before every wait.
+const device::ConsoleModel kScreen;
+void pause(Host& h, unsigned long ms) {
+    h.present(kScreen);
+    h.pause(ms);
+}
+void tone(Host& h, unsigned long ms) {
+    h.present(kScreen);
+    h.tone(988, ms);
+}
+int key(Host& h, bool echoed) {
+    h.present(kScreen);
+    return h.readKey(echoed);
+}
+
+// Why the last play() was ended by its host, if it was.
+std::string gEndedBy;
+
 std::vector<Read> play(Host& h) {
     std::vector<Read> reads;
+    gEndedBy.clear();
     try {
-        reads.push_back({-1, h.readKey(true)});
+        reads.push_back({-1, key(h, true)});
         for (int tick = 0; tick < kTicks; ++tick) {
             if (tick % 50 == 0)  // a jingle: tones, then a pause
-                for (int i = 0; i < 3; ++i) h.tone(988, 125);
-            if (h.keyWaiting()) reads.push_back({tick, h.readKey(false)});
-            h.pause(150);
+                for (int i = 0; i < 3; ++i) tone(h, 125);
+            if (h.keyWaiting()) reads.push_back({tick, key(h, false)});
+            pause(h, 150);
         }
-        reads.push_back({kTicks, h.readKey(false)});
-    } catch (const RunEnded&) {
+        reads.push_back({kTicks, key(h, false)});
+    } catch (const RunEnded& e) {
+        gEndedBy = e.reason;
     }
     return reads;
 }
@@ -173,7 +193,8 @@ TEST_P(RecordAndReplay, EveryByteIsReadByTheSameTick) {
     FakeTerminal terminal(c.arrivals, c.overrunUs);
     TempFile file;
     KeyScriptWriter writer;
-    ASSERT_EQ(writer.open(file.path(), keyScriptHeader("gobbla", "test")), "");
+    ASSERT_EQ(writer.open(file.path()), "");
+    ASSERT_TRUE(writer.begin(keyScriptHeader("gobbla", "test")));
     RecordingHost recording(terminal, writer, &SimulatedClock::now);
     const std::vector<Read> live = play(recording);
     writer.close();
@@ -223,7 +244,8 @@ TEST(RecordingHost, WritesOneNamedLinePerKey) {
     FakeTerminal terminal({{2'000'000, {13}}, {2'100'000, {224, 75}}}, 0);
     TempFile file;
     KeyScriptWriter writer;
-    ASSERT_EQ(writer.open(file.path(), "# h\n"), "");
+    ASSERT_EQ(writer.open(file.path()), "");
+    ASSERT_TRUE(writer.begin("# h\n"));
     RecordingHost recording(terminal, writer, &SimulatedClock::now);
     EXPECT_EQ(recording.readKey(true), 13);
     // Waited 2 s and the decoder's 0.3 ms: rounded up.
@@ -240,33 +262,26 @@ TEST(RecordingHost, WritesOneNamedLinePerKey) {
     EXPECT_EQ(recording.now(), 2301u);
 }
 
-// A replay whose keys run out leaves the game waiting, and says so once.
+// A replay whose keys run out says so once, keeps the last screen, and
+// ends at the keyboard's next key.
 class StopAfter final : public Host {
 public:
-    explicit StopAfter(const bool& ended) : ended_(ended) {}
     void present(const device::ConsoleModel&) override {}
     bool keyWaiting() override { return false; }
-    int readKey(bool) override { return 0; }
-    void pause(unsigned long ms) override {
-        paused.push_back(ms);
-        if (ended_ && ++afterEnd == 3) throw RunEnded{"stop"};
+    int readKey(bool) override {
+        ++keysRead;
+        return 0;
     }
-    void tone(unsigned long, unsigned long ms) override { paused.push_back(ms); }
-    std::vector<unsigned long> paused;
-    int afterEnd = 0;
-
-private:
-    const bool& ended_;
+    void pause(unsigned long ms) override { paused.push_back(ms); }
+    void tone(unsigned long, unsigned long ms) override { toned.push_back(ms); }
+    std::vector<unsigned long> paused, toned;
+    int keysRead = 0;
 };
 
-TEST(ReplayHost, WaitsInRealTimeAndThenForGood) {
-    bool ended = false;
+TEST(ReplayHost, WaitsInRealTimeAndThenForAKey) {
     int ends = 0;
-    StopAfter inner(ended);
-    ReplayHost replay(inner, ScriptedKeys(parsed("2500 enter\n2800 right\n")), [&] {
-        ended = true;
-        ++ends;
-    });
+    StopAfter inner;
+    ReplayHost replay(inner, ScriptedKeys(parsed("2500 enter\n2800 right\n")), [&] { ++ends; });
     EXPECT_EQ(replay.readKey(true), 13);  // waits the player's 2.5 s
     EXPECT_EQ(inner.paused, (std::vector<unsigned long>{2500}));
     EXPECT_FALSE(replay.keyWaiting());
@@ -276,10 +291,225 @@ TEST(ReplayHost, WaitsInRealTimeAndThenForGood) {
     EXPECT_TRUE(replay.keyWaiting());  // 2950
     EXPECT_EQ(replay.readKey(false), 224);
     EXPECT_EQ(replay.readKey(false), 77);
-    EXPECT_FALSE(ended);
-    EXPECT_THROW(replay.readKey(false), RunEnded);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(inner.keysRead, 0);  // the keyboard plays no part
+    EXPECT_THROW(replay.readKey(false), ReplayEnded);
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(inner.afterEnd, 3);
+    EXPECT_EQ(inner.keysRead, 1);  // the key that ended it
+}
+
+// With an end mark, a replay stops where the recording ended, as the runner
+// does: in the pause or tone it was left in, after the part of it that
+// passed, or in a key wait once the player's wait is over.
+TEST(ReplayHost, StopsAtTheEndMark) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<unsigned long> paused, toned;  // what the host behind did
+    };
+    const Case cases[] = {
+        {"in a pause", "0 enter\n220 end\n", {150, 70}, {}},
+        {"as a pause ends", "0 enter\n300 end\n", {150, 150}, {}},
+        {"in a tone", "0 enter\n350 end\n", {150, 150}, {50}},
+        {"in a key wait", "0 enter\n900 end\n", {150, 150, 150, 325}, {125}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends = 0;
+        StopAfter inner;
+        std::istringstream in(c.script);
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(parseKeyScript(in, script, error)) << error;
+        ReplayHost replay(inner, ScriptedKeys(std::move(script)), [&] { ++ends; });
+        // The title's key at 0, pauses to 150 and 300, a tone to 425, a
+        // pause to 575, a key wait.
+        EXPECT_THROW(
+            {
+                replay.readKey(true);
+                replay.pause(150);
+                replay.pause(150);
+                replay.tone(988, 125);
+                replay.pause(150);
+                replay.readKey(false);
+            },
+            ReplayEnded);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(inner.paused, c.paused);
+        EXPECT_EQ(inner.toned, c.toned);
+        EXPECT_EQ(inner.keysRead, 1);
+    }
+}
+
+// ---- Where the game was left ----------------------------------------------------
+
+// Where a player leaves the game: a call of the host behind that does not
+// return (the terminal host's way out after Ctrl-C, a signal or a hang-up,
+// which ends the program there). The nth call of its kind, from 1; for a
+// pause, a tone or a key wait, after part of it (0 to 1).
+enum class Op { present, keyWaiting, pause, tone, readKey };
+struct Leave {
+    Op op;
+    int nth;
+    double part = 0;
+};
+struct Left {};
+
+// A terminal that the player leaves as told, counting the screens shown.
+class LeftTerminal final : public Host {
+public:
+    LeftTerminal(std::vector<Arrival> arrivals, Leave leave) : arrivals_(std::move(arrivals)), leave_(leave) {}
+
+    int shown = 0;  // presents that showed the screen
+
+    void present(const device::ConsoleModel&) override {
+        leaveNow(Op::present);
+        ++shown;
+    }
+    bool keyWaiting() override {
+        leaveNow(Op::keyWaiting);
+        arrive();
+        return !ready_.empty();
+    }
+    int readKey(bool) override {
+        arrive();
+        if (ready_.empty()) {
+            const std::int64_t comes = next_ < arrivals_.size() ? arrivals_[next_].us + 300 : SimulatedClock::us + 600'000'000;
+            leaveDuring(Op::readKey, comes - SimulatedClock::us);
+            SimulatedClock::us = std::max(SimulatedClock::us, comes);
+            arrive();
+        } else {
+            leaveNow(Op::readKey);
+        }
+        const unsigned char b = ready_.front();
+        ready_.erase(ready_.begin());
+        return b;
+    }
+    void pause(unsigned long ms) override {
+        leaveDuring(Op::pause, static_cast<std::int64_t>(ms) * 1000);
+        SimulatedClock::us += static_cast<std::int64_t>(ms) * 1000;
+    }
+    void tone(unsigned long, unsigned long ms) override {
+        leaveDuring(Op::tone, static_cast<std::int64_t>(ms) * 1000);
+        SimulatedClock::us += static_cast<std::int64_t>(ms) * 1000;
+    }
+
+private:
+    bool due(Op op) { return op == leave_.op && ++calls_[static_cast<int>(op)] == leave_.nth; }
+    void leaveNow(Op op) {
+        if (due(op)) throw Left{};
+    }
+    void leaveDuring(Op op, std::int64_t us) {
+        if (!due(op)) return;
+        SimulatedClock::us += static_cast<std::int64_t>(static_cast<double>(us) * leave_.part);
+        throw Left{};
+    }
+    void arrive() {
+        while (next_ < arrivals_.size() && arrivals_[next_].us <= SimulatedClock::us) {
+            for (unsigned char b : arrivals_[next_].bytes) ready_.push_back(b);
+            ++next_;
+        }
+    }
+    std::vector<Arrival> arrivals_;
+    std::size_t next_ = 0;
+    std::vector<unsigned char> ready_;
+    Leave leave_;
+    int calls_[5] = {};
+};
+
+struct LeftCase {
+    const char* name;
+    Leave leave;
+    int more;  // screens the runner shows beyond the player's last
+};
+
+void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftGame : public ::testing::TestWithParam<LeftCase> {};
+
+// However the game was left, the recording's end mark makes the runner and
+// the replay stop where the player did: the last screen either shows is the
+// one the player saw last. The exceptions: a key read and then left before
+// the screen it made was shown (the key is kept, and its screen shown), and
+// a game left before its first screen (the runner shows that one).
+TEST_P(LeftGame, TheRunnerAndTheReplayStopAtThePlayersLastScreen) {
+    const LeftCase& c = GetParam();
+    SimulatedClock::us = 0;
+    const std::vector<Arrival> arrivals = {
+        {2'000'000, {13}}, {2'600'000, {224, 77}}, {3'000'000, {65}}, {3'100'000, {224, 72}}};
+    LeftTerminal terminal(arrivals, c.leave);
+    TempFile file;
+    KeyScriptWriter writer;
+    ASSERT_EQ(writer.open(file.path()), "");
+    ASSERT_TRUE(writer.begin("# h\n"));
+    RecordingHost recording(terminal, writer, &SimulatedClock::now);
+    EXPECT_THROW(play(recording), Left);
+    ASSERT_TRUE(recording.end(false));
+    const std::string script = file.read();
+    EXPECT_TRUE(script.ends_with(" end\n")) << script;
+
+    // The runner: the screens it is shown, up to its end at the mark.
+    std::istringstream in(script);
+    KeyScript parsedScript;
+    std::string error;
+    ASSERT_TRUE(parseKeyScript(in, parsedScript, error)) << error << script;
+    HeadlessHost& headless = support::headlessHost();
+    headless.reset();
+    headless.setFrames(Frames::none);
+    headless.setSink([](std::string_view) {});
+    int runnerShown = 0;
+    headless.setPresentWatcher([&](const device::ConsoleModel&, std::uint64_t) { ++runnerShown; });
+    headless.setKeys(parsedScript.keys, parsedScript.end);
+    play(headless);
+    EXPECT_EQ(gEndedBy, "end-mark");
+    headless.setPresentWatcher(nullptr);
+    EXPECT_EQ(headless.now(), *parsedScript.end);
+    EXPECT_EQ(runnerShown, terminal.shown + c.more) << script;
+
+    // The replay, with a terminal behind it that counts what it shows.
+    SimulatedClock::us = 0;
+    LeftTerminal behind({}, Leave{Op::present, -1});
+    ReplayHost replay(behind, ScriptedKeys(std::move(parsedScript)), [] { throw Left{}; });
+    EXPECT_THROW(play(replay), Left);
+    EXPECT_EQ(behind.shown, terminal.shown + c.more) << script;
+}
+
+// The title waits for its key until 2 s; three tones of 125 ms, then ticks
+// of 150 ms; the keys of 2.6 s and 3 s are read by the ticks that follow.
+const LeftCase kLeftCases[] = {
+    {"at_the_title", {Op::readKey, 1, 0.4}, 0},
+    {"at_the_title_at_once", {Op::readKey, 1, 0}, 0},
+    {"before_anything_was_shown", {Op::present, 1}, 1},
+    {"in_a_tone", {Op::tone, 2, 0.5}, 0},
+    {"at_a_tones_very_end", {Op::tone, 3, 1}, 0},
+    {"in_a_pause", {Op::pause, 3, 0.3}, 0},
+    {"at_a_pauses_very_start", {Op::pause, 4, 0}, 0},
+    {"at_a_pauses_very_end", {Op::pause, 4, 1}, 0},
+    {"between_a_pause_and_the_next_screen", {Op::keyWaiting, 5}, 0},
+    {"showing_the_screen_after_a_pause", {Op::present, 9}, 0},
+    {"in_a_pause_after_a_key", {Op::pause, 5, 0.5}, 0},
+    {"after_a_key_before_its_screen", {Op::present, 10}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, LeftGame, ::testing::ValuesIn(kLeftCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A game that ended by itself ends the recording at the clock, and the
+// runner plays it to that end.
+TEST(RecordingHost, AGameThatReturnedEndsAtTheClock) {
+    SimulatedClock::us = 0;
+    FakeTerminal terminal({{1'000'000, {13}}}, 0);
+    TempFile file;
+    KeyScriptWriter writer;
+    ASSERT_EQ(writer.open(file.path()), "");
+    ASSERT_TRUE(writer.begin("# h\n"));
+    RecordingHost recording(terminal, writer, &SimulatedClock::now);
+    EXPECT_EQ(key(recording, true), 13);
+    pause(recording, 150);
+    EXPECT_EQ(recording.leftAt(true), 1151u);
+    EXPECT_EQ(recording.leftAt(false), 1150u);  // a signal: the pause's screen was the last
+    ASSERT_TRUE(recording.end(true));
+    EXPECT_EQ(file.read(), "# h\n1001 enter\n1151 end\n");
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ TEST(RecordedLevels, ReplayIdenticallyPauseForPause) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     KeyScriptWriter writer;
-    ASSERT_EQ(writer.open(name, keyScriptHeader("gobbla", "test")), "");
+    ASSERT_EQ(writer.open(name), "");
+    ASSERT_TRUE(writer.begin(keyScriptHeader("gobbla", "test")));
     SimulatedClock::us = 0;
     PlayedTerminal terminal(1'700);
     RecordingHost recording(terminal, writer, &SimulatedClock::now);

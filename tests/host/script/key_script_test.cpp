@@ -1,6 +1,7 @@
 // Key scripts: what each line gives, and which lines are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "host/script/key_script.h"
@@ -84,6 +85,92 @@ TEST(KeyScript, BadLinesAreNamed) {
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().byte, 0xEE) << "accepted";
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+// A file cut while it was written ends in part of a line: that part is left
+// out, with a warning, and every whole line before it is read. A good last
+// line without its line end is read as before.
+TEST(KeyScript, ALastLineCutShortIsLeftOut) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<KeyEvent> events;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"cut in a name", "0 enter\n6927 lef", {{0, 13}}, true},
+        {"cut after a key: the line's keys go too", "0 enter\n15 65 ent", {{0, 13}}, true},
+        {"cut after the time", "0 enter\n8277", {{0, 13}}, true},
+        {"cut after the space", "0 enter\n8277 ", {{0, 13}}, true},
+        {"cut in a hex byte", "0 enter\n9 0x", {{0, 13}}, true},
+        {"cut in a time", "0 enter\n82x7", {{0, 13}}, true},
+        {"bad before its last word", "0 enter\n8x 7 up", {{0, 13}}, true},
+        {"a second end cut short", "0 end\n0 end", {}, true},
+        {"whole but without line end", "0 enter\n9177 right", {{0, 13}, {9177, 224}, {9177, 77}}, false},
+        {"a comment without line end", "0 enter\n# the e", {{0, 13}}, false},
+        {"nothing but the cut line", "12", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KeyEvent> events;
+        host::script::KeyScriptReader r(events);
+        ASSERT_TRUE(r.feed(c.script));
+        EXPECT_TRUE(r.finish()) << r.error();
+        EXPECT_EQ(events, c.events);
+        const std::string line = "line " + std::to_string(std::count(c.script.begin(), c.script.end(), '\n') + 1);
+        if (c.warned)
+            EXPECT_EQ(r.warning().rfind(line + " has no line end", 0), 0u) << r.warning();
+        else
+            EXPECT_EQ(r.warning(), "");
+    }
+    // With its line end, the same line is bad, as any other.
+    std::string error;
+    EXPECT_EQ(parse("0 enter\n6927 lef\n", &error).back().byte, 0xEE);
+    EXPECT_EQ(error.rfind("line 2: 'lef' is not a key", 0), 0u) << error;
+}
+
+// "TIME end" marks where a recording ended: alone after its time, once, no
+// key later than it; lines may still come in any order.
+TEST(KeyScript, TheEndMark) {
+    struct Case {
+        const char* script;
+        std::optional<std::uint64_t> end;
+        std::vector<KeyEvent> keys;
+        const char* error;  // start of the message; "" when good
+    };
+    const Case cases[] = {
+        {"0 enter\n9000 end\n", 9000, {{0, 13}}, ""},
+        {"0 end\n", 0, {}, ""},
+        {"# a game left at the title\n2500 end # Ctrl-C\n", 2500, {}, ""},
+        {"500 end\n500 enter\n", 500, {{500, 13}}, ""},  // a key at the very end
+        {"9000 end\n0 enter\n", 9000, {{0, 13}}, ""},   // any order
+        {"0 enter\n9000 end", 9000, {{0, 13}}, ""},      // no line end, and whole
+        {"0 enter\n9000 en", {}, {{0, 13}}, ""},         // cut short: no end
+        {"0 enter\n", {}, {{0, 13}}, ""},                // no mark: none
+        {"100 end enter\n", {}, {}, "line 1: 'end' stands alone after its time"},
+        {"100 enter end\n", {}, {}, "line 1: 'end' stands alone after its time"},
+        {"100 end end\n", {}, {}, "line 1: 'end' stands alone after its time"},
+        {"end 100\n", {}, {}, "line 1: 'end' is not a time"},
+        {"100 END\n", {}, {}, "line 1: 'END' is not a key"},
+        {"100 end\n\n200 end\n", {}, {}, "line 3: a second end mark (the first is on line 1)"},
+        {"0 enter\n100 end\n150 left\n", {}, {}, "line 3: a key at 150 comes after the end at 100 on line 2"},
+        {"150 left\n0 enter\n100 end\n", {}, {}, "line 3: the end at 100 comes before the key at 150 on line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::istringstream in(c.script);
+        host::script::KeyScript script;
+        std::string error;
+        const bool ok = host::script::parseKeyScript(in, script, error);
+        if (*c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            continue;
+        }
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(script.end, c.end);
+        EXPECT_EQ(script.keys, c.keys);
     }
 }
 

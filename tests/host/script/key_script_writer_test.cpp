@@ -1,17 +1,24 @@
 // The key-script writer: lines in the runner's grammar that its reader gives
 // back byte for byte, names only where the bytes are exactly a named key,
-// and a file that holds every line written, whole.
+// and a file that holds every line written, whole, whatever stops it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <sstream>
 #include <vector>
 
 #include "host/script/key_script_writer.h"
 #include "host/script/key_script.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -83,58 +90,176 @@ TEST(KeyScriptHeader, IsOneCommentLineNamingProgramAndVersion) {
     EXPECT_TRUE(parsed(h).empty());
 }
 
+// A file of the test's own, in a scratch folder.
 class WriterFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/gobbla-writer-XXXXXX";
-        const int fd = ::mkstemp(name);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        path_ = name;
-    }
-    void TearDown() override { std::remove(path_.c_str()); }
-    std::string contents() const {
-        std::ifstream in(path_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string path_;
+    std::string contents(const std::string& name = "k.keys") const { return dir_.read(name).value_or("<none>"); }
+    std::string path(const std::string& name = "k.keys") const { return dir_.file(name); }
+    support::ScratchDir dir_{"writer"};
 };
 
+const unsigned char kEnter[] = {13};
+const unsigned char kLeft[] = {224, 75};
+
 TEST_F(WriterFile, EveryLineIsInTheFileAsSoonAsItIsWritten) {
-    {
-        std::ofstream old(path_);
-        old << "999 stale contents that must go\n";
-    }
+    dir_.write("k.keys", "999 stale contents that must go\n");
     KeyScriptWriter w;
-    ASSERT_EQ(w.open(path_, "# head\n"), "");
+    ASSERT_EQ(w.open(path()), "");
+    ASSERT_TRUE(w.begin("# head\n"));
     EXPECT_EQ(contents(), "# head\n");
-    const unsigned char enter[] = {13};
-    const unsigned char left[] = {224, 75};
-    ASSERT_TRUE(w.write(1500, enter));
+    ASSERT_TRUE(w.write(1500, kEnter));
     // Not buffered in the process: a signal now would leave this line.
     EXPECT_EQ(contents(), "# head\n1500 enter\n");
-    ASSERT_TRUE(w.write(8100, left));
+    ASSERT_TRUE(w.write(8100, kLeft));
     EXPECT_EQ(contents(), "# head\n1500 enter\n8100 left\n");
-    w.close();
-    EXPECT_FALSE(w.write(9000, enter));  // closed: nothing more
-    EXPECT_EQ(contents(), "# head\n1500 enter\n8100 left\n");
+    ASSERT_TRUE(w.end(9000));
+    EXPECT_EQ(contents(), "# head\n1500 enter\n8100 left\n9000 end\n");
+    EXPECT_FALSE(w.write(9500, kEnter));  // ended: nothing more
+    EXPECT_FALSE(w.end(9500));
+    EXPECT_EQ(contents(), "# head\n1500 enter\n8100 left\n9000 end\n");
+    EXPECT_FALSE(w.failed());
+}
+
+// Opened before the terminal is known to be usable: a game that never
+// starts leaves the file as it was, and makes none.
+TEST_F(WriterFile, NothingChangesUntilTheRecordingBegins) {
+    dir_.write("old.keys", "0 enter\n");
+    {
+        KeyScriptWriter w;
+        ASSERT_EQ(w.open(path("old.keys")), "");
+        ASSERT_EQ(w.open(path("new.keys")), "");
+    }
+    EXPECT_EQ(contents("old.keys"), "0 enter\n");
+    EXPECT_EQ(dir_.read("new.keys"), std::nullopt);
+    {
+        KeyScriptWriter w;
+        ASSERT_EQ(w.open(path("new.keys")), "");
+        ASSERT_TRUE(w.begin("# h\n"));
+    }
+    EXPECT_EQ(contents("new.keys"), "# h\n");
 }
 
 TEST_F(WriterFile, AFileThatCannotBeMadeIsExplained) {
     KeyScriptWriter w;
-    EXPECT_NE(w.open("/nonexistent-folder/x.keys", "# h\n"), "");
-    EXPECT_NE(w.open("/tmp", "# h\n"), "");  // a folder
-    const unsigned char enter[] = {13};
-    EXPECT_FALSE(w.write(0, enter));
+    EXPECT_EQ(w.open("/nonexistent-folder/x.keys"), "No such file or directory");
+    EXPECT_EQ(w.open(dir_.path()), "Is a directory");
+    EXPECT_FALSE(w.begin("# h\n"));
+    EXPECT_FALSE(w.write(0, kEnter));
 }
 
-TEST_F(WriterFile, AFileThatTakesNoBytesIsRefusedAtOnce) {
-    KeyScriptWriter w;
+TEST_F(WriterFile, AFileThatTakesNoBytesStopsTheRecordingAtItsStart) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     // /dev/full takes the open and refuses every write with ENOSPC.
-    EXPECT_NE(w.open("/dev/full", "# h\n"), "");
+    KeyScriptWriter w;
+    ASSERT_EQ(w.open("/dev/full"), "");
+    EXPECT_FALSE(w.begin("# h\n"));
+    EXPECT_FALSE(w.write(100, kEnter));
+    EXPECT_EQ(w.stoppedAt(), 0u);
+    EXPECT_EQ(w.failure(), "No space left on device");
+}
+
+// Runs body in a child process, with SIGPIPE and SIGXFSZ as a program has
+// them unless it says otherwise (ending it), and returns how the child
+// ended: its exit status (body's result), or 128 plus the signal that
+// ended it.
+int inChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+volatile sig_atomic_t gCaught = 0;
+
+// A recording that can be written no further keeps every whole line, and
+// the program lives on: no signal ends it, nor reaches a handler of its own
+// (the terminal host ends the game on both), and the line that failed says
+// when and why.
+TEST_F(WriterFile, AFileAtItsSizeLimitKeepsEveryWholeLine) {
+    const std::string file = path();
+    const int ended = inChild([&] {
+        // The limit falls in the middle of a line.
+        const rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        KeyScriptWriter w;
+        if (w.open(file) != "" || !w.begin("# h\n")) return 11;
+        std::uint64_t t = 1000;
+        while (w.write(t, kLeft)) t += 150;
+        if (w.stoppedAt() != t) return 12;
+        if (w.failure() != "File too large") return 13;
+        if (w.end(t + 5)) return 14;  // the mark cannot be written either
+        return 0;
+    });
+    EXPECT_EQ(ended, 0);
+    const std::string kept = contents();
+    EXPECT_LE(kept.size(), 100u);
+    EXPECT_GT(kept.size(), 80u);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), '\n') << kept;
+    // Every line whole: the script reads back, one left a line.
+    const std::vector<KeyEvent> events = parsed(kept);
+    EXPECT_EQ(events.size(), 2 * (std::count(kept.begin(), kept.end(), '\n') - 1));
+
+    // The same with a handler of the program's own, which must not run.
+    const int handled = inChild([&] {
+        std::signal(SIGXFSZ, [](int) { gCaught = 1; });
+        const rlimit limit{60, 60};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        KeyScriptWriter w;
+        if (w.open(file) != "" || !w.begin("# h\n")) return 11;
+        std::uint64_t t = 1000;
+        while (w.write(t, kEnter)) t += 150;
+        return gCaught ? 15 : 0;
+    });
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(WriterFile, APipeWhoseReaderHasGoneStopsTheRecording) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled ? "with a handler of the program's own" : "SIGPIPE as it comes");
+        const int ended = inChild([&] {
+            if (handled) std::signal(SIGPIPE, [](int) { gCaught = 1; });
+            // A reader first, so that the writer's open does not wait for one.
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            if (reader < 0) return 10;
+            KeyScriptWriter w;
+            if (w.open(fifo) != "" || !w.begin("# h\n") || !w.write(100, kEnter)) return 11;
+            char buffer[64];
+            if (::read(reader, buffer, sizeof buffer) != static_cast<ssize_t>(std::strlen("# h\n100 enter\n")))
+                return 12;
+            ::close(reader);
+            if (w.write(250, kLeft)) return 13;
+            if (w.stoppedAt() != 250u || w.failure() != "Broken pipe") return 14;
+            return gCaught ? 15 : 0;
+        });
+        EXPECT_EQ(ended, 0);
+    }
+}
+
+// A recording into the file the program's messages go to would mix the
+// two: refused.
+TEST_F(WriterFile, TheFileStandardErrorUsesIsRefused) {
+    const std::string file = path("err");
+    dir_.write("err", "");
+    const int ended = inChild([&] {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0 || ::dup2(fd, 2) != 2) return 10;
+        KeyScriptWriter w;
+        if (w.open(file) != "it is the file standard error uses") return 11;
+        // Through another name, a link, all the same.
+        const std::string link = file + ".link";
+        if (::symlink(file.c_str(), link.c_str()) != 0) return 12;
+        if (w.open(link) != "it is the file standard error uses") return 13;
+        return w.open(file + ".other") == "" ? 0 : 14;
+    });
+    EXPECT_EQ(ended, 0);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/game_rules.h"
@@ -194,9 +197,13 @@ TEST(RunnerExits, InputAndOutputThatFail) {
         {"reader gone, SIGPIPE ignored", In::script, Out::brokenPipe, true, none, 1, "Broken pipe"},
         {"reader gone", In::script, Out::brokenPipe, false, none, 128 + SIGPIPE, ""},
         {"usage to a full disk", In::script, Out::full, false, {"--help"}, 1, "cannot write"},
-        {"input a directory", In::directory, Out::file, false, none, 2, "Is a directory"},
+        {"input a directory", In::directory, Out::file, false, none, 2,
+         "cannot read the key script on standard input: Is a directory"},
         {"input closed", In::closed, Out::file, false, none, 2, "standard input is closed"},
-        {"--keys a directory", In::script, Out::file, false, {"--keys", "/"}, 2, "Is a directory"},
+        {"--keys a directory", In::script, Out::file, false, {"--keys", "/"}, 2,
+         "cannot read the key script '/': Is a directory"},
+        {"--keys missing", In::script, Out::file, false, {"--keys", "/nonexistent/k"}, 2,
+         "cannot read the key script '/nonexistent/k': No such file or directory"},
         {"--keys and input closed", In::closed, Out::file, false,
          {"--keys", std::string(GOBBLA_SOURCE_DIR) + "/docs/example.keys"}, 0, ""},
     };
@@ -211,6 +218,157 @@ TEST(RunnerExits, InputAndOutputThatFail) {
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+// A recording cut while it was written (a crash, a full disk) plays up to
+// its last whole line: the part of a line after it is left out, and a
+// warning names it.
+TEST(RunnerScripts, ALastLineCutShortIsLeftOutWithAWarning) {
+    const std::vector<std::string> args = {"--max-ms", "6000"};
+    const support::Run whole = runHeadless("0 enter\n", args);
+    for (const std::string cut : {"0 enter\n5300 rig", "0 enter\n5300 65 ri", "0 enter\n53"}) {
+        SCOPED_TRACE(cut);
+        const support::Run r = runHeadless(cut, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, whole.out);
+        EXPECT_EQ(r.err, "gobbla-headless: the key script on standard input, line 2 has no line end and is "
+                         "not a whole line: left out, as cut short\n");
+    }
+    // Whole, it is read, and nothing is said.
+    const support::Run good = runHeadless("0 enter\n5300 right", args);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+    EXPECT_NE(good.out, whole.out);
+}
+
+// A recording's end mark ends the run where the player left: a pause or tone
+// that would carry the clock past it, or a key wait with no key before it,
+// ends the run with the clock at the mark (reason end-mark), every frame up
+// to that moment printed and none after. A game that returns by then ends
+// as always (exit), and an earlier --max-ms still comes first.
+TEST(RunnerRecords, TheEndMarkEndsTheRunThere) {
+    const std::uint64_t duringTick3 = rules::tickAt(3) + 70;
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> args;
+        std::string reason;
+        std::uint64_t endT;
+        std::string lastAt;  // the last frame's
+        std::uint64_t lastT;
+    };
+    const Case cases[] = {
+        {"left at the title", "2500 end\n", {}, "end-mark", 2500, "getche", 0},
+        {"left at the title at once", "0 end\n", {}, "end-mark", 0, "getche", 0},
+        {"left during a tick's pause", "0 enter\n" + std::to_string(duringTick3) + " end\n", {}, "end-mark",
+         duringTick3, rules::kTickAt, rules::tickAt(3)},
+        {"left as a tick's pause ends", "0 enter\n" + std::to_string(rules::tickAt(4)) + " end\n", {},
+         "end-mark", rules::tickAt(4), rules::kTickAt, rules::tickAt(4)},
+        {"left during a tone", "0 enter\n60 end\n", {}, "end-mark", 60, "getche", 0},
+        {"the game over first", "0 enter\n10000 enter\n10000 end\n", {"--set", "livescount=0"}, "exit", 10000,
+         "end", 10000},
+        {"left while the game over waits", "0 enter\n10000 end\n", {"--set", "livescount=0"}, "end-mark", 10000,
+         "getch", rules::tickAt(2)},
+        {"max-ms before the mark", "0 enter\n" + std::to_string(duringTick3) + " end\n",
+         {"--max-ms", std::to_string(rules::tickAt(2))}, "max-ms", rules::tickAt(3), rules::kTickAt,
+         rules::tickAt(2)},
+        {"max-ms at the mark", "0 enter\n" + std::to_string(duringTick3) + " end\n",
+         {"--max-ms", std::to_string(duringTick3)}, "end-mark", duringTick3, rules::kTickAt, rules::tickAt(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::Run r = runHeadless(c.script, c.args);
+        ASSERT_TRUE(r.parsed) << r.err;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.endReason, c.reason);
+        EXPECT_EQ(r.endT, c.endT);
+        ASSERT_FALSE(r.frames.empty());
+        EXPECT_EQ(r.last().at, c.lastAt);
+        EXPECT_EQ(r.last().t, c.lastT);
+        for (const support::Beep& b : r.beeps) EXPECT_LT(b.t, c.endT);
+        EXPECT_TRUE(r.out.ends_with("\nend t=" + std::to_string(c.endT) + " reason=" + c.reason +
+                                    (c.reason == "exit" ? " code=0\n" : "\n")))
+            << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 100));
+    }
+    // Up to the mark, the run is the run without it.
+    const support::Run marked = runHeadless("0 enter\n" + std::to_string(duringTick3) + " end\n");
+    const support::Run cut = runHeadless("0 enter\n", {"--max-ms", std::to_string(rules::tickAt(3))});
+    const auto beforeEnd = [](const std::string& out) { return out.substr(0, out.rfind("end t=")); };
+    EXPECT_EQ(beforeEnd(marked.out), beforeEnd(cut.out));
+}
+
+// The files in a folder, but for the ones named.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The cast takes the place of FILE only once the run has succeeded; an
+// output that is an input (or the records) is refused before the run; why
+// a cast cannot be written is said.
+TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
+    const support::ScratchDir d("cast");
+    const std::string keys = "0 enter\n5300 right\n";
+    d.write("own.keys", keys);
+    d.write("old.cast", "an older cast\n");
+    const auto runner = [&](const std::string& shell) {
+        return support::runProgram({"sh", "-c", "cd '" + d.path() + "' && '" + support::headlessPath() + "' " + shell});
+    };
+    struct Refused {
+        const char* name;
+        std::string shell;
+        const char* says;
+    };
+    const Refused refusals[] = {
+        {"the key script", "--keys own.keys --max-ms 6000 --cast own.keys", "it is the key script's file"},
+        {"through a link", "--keys own.keys --max-ms 6000 --cast link.keys", "it is the key script's file"},
+        {"the key script on standard input", "--max-ms 6000 --cast own.keys < own.keys",
+         "it is the key script's file"},
+        {"the records", "--keys own.keys --max-ms 6000 --cast records > records",
+         "it is the file standard output goes to"},
+        {"no folder", "--keys own.keys --max-ms 6000 --cast none/x.cast", "No such file or directory"},
+    };
+    ASSERT_EQ(::symlink("own.keys", d.file("link.keys").c_str()), 0);
+    for (const Refused& r : refusals) {
+        SCOPED_TRACE(r.name);
+        const support::ProgramRun run = runner(r.shell);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(std::string("cannot write the cast '")), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+        EXPECT_TRUE(d.read("own.keys") == keys) << "the key script was overwritten";
+    }
+    std::remove(d.file("records").c_str());
+
+    // A run that fails leaves the older cast, and nothing beside it.
+    const std::vector<std::string> before = filesIn(d.path());
+    const support::ProgramRun full = runner("--keys own.keys --max-ms 6000 --cast old.cast > /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(d.read("old.cast"), "an older cast\n");
+    EXPECT_EQ(filesIn(d.path()), before);
+
+    // A run that succeeds replaces it, through a link as well, which stays.
+    ASSERT_EQ(::symlink("old.cast", d.file("link.cast").c_str()), 0);
+    const support::ProgramRun good = runner("--keys own.keys --max-ms 6000 --frames none --cast link.cast");
+    EXPECT_EQ(good.status, 0) << good.err;
+    const std::string cast = d.read("old.cast").value_or("");
+    EXPECT_EQ(cast.rfind("{\"version\": 2", 0), 0u) << cast.substr(0, 100);
+    struct stat link{};
+    ASSERT_EQ(::lstat(d.file("link.cast").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    std::vector<std::string> after = before;
+    after.push_back("link.cast");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(filesIn(d.path()), after);
+
+    // A file that is no regular one is written straight away.
+    EXPECT_EQ(runner("--keys own.keys --max-ms 6000 --frames none --cast /dev/null").status, 0);
+    // And one that cannot be written says why.
+    const support::ProgramRun noRoom = runner("--keys own.keys --max-ms 6000 --frames none --cast /dev/full");
+    EXPECT_EQ(noRoom.status, 2);
+    EXPECT_EQ(noRoom.err, "gobbla-headless: cannot write the cast '/dev/full': No space left on device\n");
 }
 
 TEST(RunnerOptions, GoodOptionsInBothForms) {

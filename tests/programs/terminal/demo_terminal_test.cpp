@@ -1,11 +1,15 @@
 // Record and replay in a real terminal: `gobbla --record` in tmux with keys
-// sent by the test, the recording replayed by gobbla-headless (the runner
-// shows every screen the terminal showed, in order, up to the last one
-// before the game was ended, however it was ended) and by `gobbla --replay`
-// (which passes through that same last screen); a replay whose keys run out
-// waits and says so below the window; a replay keeps the player's time and
-// ignores the keyboard; a bad script is refused before the terminal is
-// touched, with the runner's own words.
+// sent by the test, ended by Ctrl-C, SIGTERM or a hang-up; the recording
+// marks where it ended, and replayed by gobbla-headless (the runner shows
+// every screen the terminal showed, in order, and stops at the last one),
+// by its cast, and by `gobbla --replay` (which passes through those same
+// screens and stops at the last one, saying so, until a key); a replay
+// whose keys run out waits and says so below the window; a replay keeps
+// the player's time and ignores the keyboard; a bad script is refused
+// before the terminal is touched, with the runner's own words; the
+// player's files are left whole: a recording that cannot be written further
+// keeps its whole lines and the game goes on, a game that cannot start
+// leaves the file as it was.
 //
 // To read a screen that does not change under the reader, the game is
 // stopped (SIGSTOP) for each capture: a stopped game writes nothing, and its
@@ -15,12 +19,14 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "host/script/key_script.h"
+#include "host/script/key_script_writer.h"
 #include "programs/gobbla/demo.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/tmux_session.h"
@@ -177,29 +183,52 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     EXPECT_EQ(events.size(), 15u) << script;
     ASSERT_FALSE(events.empty());
     const std::uint64_t lastKey = events.back().time;
+    // The end mark, last: where the game was left, on the game clock,
+    // which never runs ahead of real time.
+    const auto markAt = script.rfind('\n', script.size() - 2) + 1;
+    const std::string mark = script.substr(markAt);
+    ASSERT_TRUE(mark.ends_with(" end\n")) << script;
+    const std::uint64_t endT = std::stoull(mark);
+    EXPECT_GE(endT, lastKey);
+    EXPECT_LE(endT, static_cast<std::uint64_t>(elapsed.count()));
 
-    // The runner, from the script alone: the game clock never runs ahead of
-    // real time, so the run up to the time the test took holds every screen.
-    const support::Run run =
-        support::runHeadless(script, {"--max-ms", std::to_string(elapsed.count() + 2000)});
+    // The runner, from the script alone: every screen in order, and it
+    // stops at the mark, on the last screen the player saw.
+    const support::Run run = support::runHeadless(script);
     ASSERT_TRUE(run.parsed);
+    EXPECT_EQ(run.endReason, "end-mark");
+    EXPECT_EQ(run.endT, endT);
     std::size_t from = 0;
-    std::uint64_t lastT = 0;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const int at = findFrame(run, seen[i], from);
         ASSERT_GE(at, 0) << "screen " << i << " never shown by the runner:\n" << seen[i].dump() << script;
         from = static_cast<std::size_t>(at);
-        lastT = run.frames[from].t;
     }
-    EXPECT_GE(lastT, lastKey);
+    EXPECT_TRUE(shows(seen.back(), run.last())) << "the runner went on past the last screen:\n"
+                                                << seen.back().dump() << script;
+    const std::uint64_t lastT = run.last().t;
     // Score and lives are on the screens compared; the last one was in play.
     EXPECT_TRUE(playShown(seen.back())) << seen.back().dump();
 
+    // The cast ends there too.
+    ScratchDir castDir;
+    castDir.write("game.keys", script);
+    const ProgramRun cast = runProgram({support::headlessPath(), "--keys", castDir.file("game.keys"), "--frames",
+                                       "none", "--cast", castDir.file("game.cast")});
+    ASSERT_EQ(cast.status, 0) << cast.err;
+    const std::string castText = castDir.read("game.cast").value_or("");
+    const auto lastEvent = castText.rfind("\n[", castText.size() - 2);
+    ASSERT_NE(lastEvent, std::string::npos) << castText.substr(0, 200);
+    // Its last event, the cursor shown again, at the moment the game was left.
+    EXPECT_NEAR(std::stod(castText.substr(lastEvent + 2)), static_cast<double>(endT) / 1000, 1e-9);
+    EXPECT_TRUE(castText.ends_with("\\u001b[?25h\"]\n")) << castText.substr(castText.size() - 100);
+
     if (ending.signal != 0) return;
 
-    // The same script through --replay: it passes through the last screen.
-    // Stopped and let go in short steps near that moment, the game shows
-    // each tick's screen in turn, and each must be one the runner showed.
+    // The same script through --replay: it passes through the screens the
+    // runner showed, and stops at the last one, saying so, until a key.
+    // Stopped and let go in short steps near the end, the game shows each
+    // tick's screen in turn, and each must be one the runner showed.
     ScratchDir copy;
     copy.write("game.keys", script);
     const Steady::time_point started = Steady::now();
@@ -208,22 +237,33 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     ASSERT_GT(replayPid, 0);
     const auto target = started + std::chrono::milliseconds(lastT) - 1500ms;
     while (Steady::now() < target) sleepMs(50);
-    bool reached = false;
+    const std::string message = programs::gobbla::kEndOfRecording;
+    const auto saysEnd = [&](const PaneScreen& s) {
+        return s.text(0, kRows - 1, static_cast<int>(message.size())) == message;
+    };
+    bool ended = false;
     std::size_t at = 0;
-    for (int step = 0; step < 2000 && !reached; ++step) {
+    for (int step = 0; step < 2000 && !ended; ++step) {
         const PaneScreen s = stopAndCapture(rp, replayPid);
         const int i = findFrame(run, s, at);
         ASSERT_GE(i, 0) << "a screen the runner never showed (after frame " << at << "):\n" << s.dump();
         at = static_cast<std::size_t>(i);
-        ASSERT_LE(run.frames[at].t, lastT) << "went past the last screen:\n" << s.dump();
-        reached = shows(s, run.frames[from]) && run.frames[at].t == lastT;
+        ended = saysEnd(s);
+        if (ended) {
+            EXPECT_TRUE(shows(s, run.last())) << "ended elsewhere:\n" << s.dump();
+        }
         resume(replayPid);
         sleepMs(40);
     }
-    EXPECT_TRUE(reached);
-    rp.keys({"C-c"});
-    EXPECT_EQ(rp.waitForFile("status"), "130\n");
+    ASSERT_TRUE(ended);
+    // It stays there, and a key leaves.
+    sleepMs(600);
+    const PaneScreen still = rp.capture();
+    EXPECT_TRUE(saysEnd(still) && shows(still, run.last())) << still.dump();
+    rp.keys({"Space"});
+    EXPECT_EQ(rp.waitForFile("status"), "0\n");
     EXPECT_EQ(rp.dir().read("err"), "");
+    EXPECT_EQ(rp.dir().read("before"), rp.dir().read("after"));
 }
 
 const Ending kEndings[] = {
@@ -240,14 +280,16 @@ INSTANTIATE_TEST_SUITE_P(Endings, RecordedGame, ::testing::ValuesIn(kEndings),
 struct Room {
     const char* name;
     int cols, rows;
-    bool message;  // a row below the 50 by 25 title window
+    bool message;        // a row below the 50 by 25 title window
+    const char* leave;   // the key that leaves
+    const char* status;  // and the status then
 };
 
 void PrintTo(const Room& r, std::ostream* os) { *os << r.cols << "x" << r.rows; }
 
 class ReplayEnd : public ::testing::TestWithParam<Room> {};
 
-TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindow) {
+TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindowUntilAKey) {
     const Room& room = GetParam();
     ScratchDir d;
     d.write("none.keys", "# no keys: the title waits\n");
@@ -262,15 +304,17 @@ TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindow) {
     } else {
         ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
     }
-    // The keyboard plays no part.
-    tm.keys({"Enter"});
-    tm.keys({"Space"});
-    sleepMs(1500);
-    const PaneScreen s = tm.capture();
-    EXPECT_TRUE(titleShown(s)) << s.dump();
-    EXPECT_FALSE(s.find("End of the recording").has_value() && !room.message) << s.dump();
-    tm.keys({"C-c"});
-    EXPECT_EQ(tm.waitForFile("status"), "130\n");
+    EXPECT_FALSE(tm.capture().find("End of the recording").has_value() && !room.message) << tm.capture().dump();
+    // The key that leaves reaches no game: the title stays to the end.
+    // Where nothing says the end has come, a key typed before it is dropped
+    // with the rest: the key again, until one leaves.
+    std::optional<std::string> status;
+    for (int i = 0; i < 60 && !status; ++i) {
+        tm.keys({room.leave});
+        status = tm.waitForFile("status", std::chrono::seconds(room.message ? 60 : 1));
+    }
+    EXPECT_EQ(status, room.status);
+    EXPECT_FALSE(readyShown(tm.capture())) << tm.capture().dump();
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
     EXPECT_EQ(tm.dir().read("err"), "");
     // A replay's score was earned when it was recorded: no best score kept.
@@ -278,9 +322,9 @@ TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindow) {
 }
 
 const Room kRooms[] = {
-    {"roomy", 80, 40, true},
-    {"one_row_below", 50, 26, true},
-    {"exact_fit", 50, 25, false},
+    {"roomy", 80, 40, true, "Enter", "0\n"},
+    {"one_row_below", 50, 26, true, "C-c", "130\n"},
+    {"exact_fit", 50, 25, false, "Space", "0\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rooms, ReplayEnd, ::testing::ValuesIn(kRooms),
@@ -329,6 +373,76 @@ TEST(Replay, ABadScriptIsRefusedWithTheRunnersWords) {
         EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
         EXPECT_EQ(tm.display("#{alternate_on} #{pane_title}"), "0 user-title");
     }
+}
+
+// A replay's file that cannot be read: why, in the system's words, as the
+// runner says it.
+TEST(Replay, AFileThatCannotBeReadSaysWhy) {
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    for (const Case c : {Case{"/", "Is a directory"}, Case{"/nonexistent/game.keys", "No such file or directory"}}) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun plain =
+            runProgram({"sh", "-c", "'" + kGobbla + "' --replay '" + c.file + "' 2>&1 </dev/null"});
+        EXPECT_EQ(plain.status, 2);
+        EXPECT_EQ(plain.out, std::string("gobbla: cannot read the key script '") + c.file + "': " + c.why + "\n");
+    }
+}
+
+// A terminal the game refuses leaves the recording's file as it was, and
+// makes none.
+TEST(Record, ATerminalRefusedLeavesTheFileAsItWas) {
+    ScratchDir d;
+    d.write("old.keys", "# an older game\n1652 enter\n");
+    for (const char* name : {"old.keys", "new.keys"}) {
+        SCOPED_TRACE(name);
+        TmuxSession tm(kCols, kRows, gameScript(kGobbla, "TERM=dumb", "--record '" + d.file(name) + "' 2> err"));
+        EXPECT_EQ(tm.waitForFile("status"), "1\n");
+        EXPECT_NE(tm.dir().read("err").value_or(""), "");
+    }
+    EXPECT_EQ(d.read("old.keys"), "# an older game\n1652 enter\n");
+    EXPECT_EQ(d.read("new.keys"), std::nullopt);
+}
+
+// A recording that can be written no further (here the file size limit, a
+// few bytes past its first line) keeps every whole line; the game goes on,
+// and once the terminal is given back one line says where it stopped. The
+// standard error closed, that line goes nowhere, never into the recording.
+TEST(Record, AFileThatFillsUpKeepsItsWholeLinesAndTheGameGoesOn) {
+    const ProgramRun version = runProgram({kGobbla, "--version"});
+    ASSERT_EQ(version.out.rfind("gobbla ", 0), 0u) << version.out;
+    const std::string header =
+        host::script::keyScriptHeader("gobbla", version.out.substr(7, version.out.size() - 8));
+    const std::string limit = "prlimit --fsize=" + std::to_string(header.size() + 4);
+    TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm() + " " + limit, "--record game.keys 2> err"));
+    ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
+    tm.keys({"Enter"});
+    ASSERT_TRUE(tm.waitFor(readyShown)) << tm.capture().dump();  // the game went on
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), "130\n");
+    EXPECT_EQ(tm.dir().read("game.keys"), header);
+    const std::string err = tm.dir().read("err").value_or("");
+    EXPECT_EQ(err.rfind("gobbla: the recording 'game.keys' stops at ", 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(" ms of game time: File too large\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
+
+    // No standard error, and a warning due at the end (no folder for the
+    // best score): the recording stays a key script, and ends with its mark.
+    TmuxSession closed(kCols, kRows,
+                       gameScript(kGobbla, xterm() + " XDG_STATE_HOME=/dev/null/state", "--record game.keys 2>&-"));
+    ASSERT_TRUE(closed.waitFor(titleShown)) << closed.capture().dump();
+    closed.keys({"C-c"});
+    EXPECT_EQ(closed.waitForFile("status"), "130\n");
+    const std::string script = closed.dir().read("game.keys").value_or("");
+    std::string error;
+    EXPECT_TRUE(parseScript(script, error).empty()) << script;
+    EXPECT_EQ(error, "") << script;
+    EXPECT_EQ(script.rfind(header, 0), 0u) << script;
+    EXPECT_TRUE(script.ends_with(" end\n")) << script;
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 2) << script;
 }
 
 TEST(Record, AFileThatCannotBeWrittenIsRefused) {

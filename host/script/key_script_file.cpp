@@ -1,0 +1,38 @@
+#include "host/script/key_script_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace host::script {
+
+std::string readKeyScript(int fd, const std::string& name, KeyScript& script, std::string& warning) {
+    warning.clear();
+    KeyScriptReader reader(script.keys);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const auto n = ::read(fd, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "cannot read the key script " + name + ": " + std::strerror(errno);
+        if (n == 0) break;
+        if (!reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+            return "the key script " + name + ", " + reader.error();
+    }
+    if (!reader.finish()) return "the key script " + name + ", " + reader.error();
+    script.end = reader.end();
+    if (!reader.warning().empty()) warning = "the key script " + name + ", " + reader.warning();
+    return {};
+}
+
+std::string readKeyScriptFile(const std::string& path, KeyScript& script, std::string& warning) {
+    const std::string name = "'" + shownForMessage(path) + "'";
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "cannot read the key script " + name + ": " + std::strerror(errno);
+    const std::string error = readKeyScript(fd, name, script, warning);
+    ::close(fd);
+    return error;
+}
+
+}  // namespace host::script

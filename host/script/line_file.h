@@ -1,0 +1,57 @@
+// The file a recording goes to, written a whole line at a time: the writer's
+// few system calls, one file a system (line_file_posix.cpp,
+// line_file_windows.cpp). A line goes out in one write, straight to the
+// system, so a program ended at any moment leaves every line written so far;
+// a write that fails (a full disk, a file size limit, a pipe whose reader
+// has gone) takes back whatever part of its line it wrote, where the file
+// lets it (a regular file), and never ends the program by a signal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host::script {
+
+// Called by a program's main before it opens any file;
+// opens the null device on whichever of the descriptors 0, 1 and 2 is
+// closed, so that no file opened later takes a standard stream's number
+// (and with it what the program says there). Returns a bit for each that
+// was closed: 1 standard input, 2 output, 4 error. Windows' C runtime keeps
+// its own: nothing to do there.
+unsigned keepStandardDescriptors();
+
+class LineFile {
+public:
+    LineFile() = default;
+    ~LineFile() { close(false); }
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+
+    // Opens the file at path for writing, changing nothing in it yet (it is
+    // made empty when missing). Refuses a file that standard input, output
+    // or error already uses. Returns an empty string, or why not.
+    std::string open(const std::string& path);
+
+    // Empties the file (where it can be emptied: a regular file). Returns an
+    // empty string, or why not.
+    std::string empty();
+
+    // Writes line whole, or nothing of it. Returns an empty string, or why
+    // it could not be written.
+    std::string append(std::string_view line);
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Closes the file; with removeIfMade, removes it when open() made it.
+    void close(bool removeIfMade);
+
+private:
+    int fd_ = -1;
+    bool regular_ = false;   // a regular file: a part line can be taken back
+    bool made_ = false;      // open() made the file
+    std::string path_;
+    std::uint64_t whole_ = 0;  // the bytes of whole lines in the file
+};
+
+}  // namespace host::script

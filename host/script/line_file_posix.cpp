@@ -1,0 +1,147 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "host/script/line_file.h"
+
+namespace host::script {
+
+namespace {
+
+// While a line is written, SIGPIPE and SIGXFSZ (the ways the system tells a
+// writer that a pipe's reader has gone or that the file has reached its size
+// limit) are held, and the ones the write raised are taken away after it:
+// the write fails with EPIPE or EFBIG instead, and the program goes on,
+// whatever it does with those signals otherwise. A signal that was already
+// waiting stays for the program.
+class QuietWrite {
+public:
+    QuietWrite() {
+        sigemptyset(&held_);
+        sigaddset(&held_, SIGPIPE);
+        sigaddset(&held_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &held_, &before_);
+        sigpending(&waiting_);
+    }
+    ~QuietWrite() {
+        const int saved = errno;
+        sigset_t now;
+        sigpending(&now);
+        for (const int sig : {SIGPIPE, SIGXFSZ}) {
+            if (!sigismember(&now, sig) || sigismember(&waiting_, sig)) continue;
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            const timespec none{0, 0};
+            while (sigtimedwait(&one, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+        errno = saved;
+    }
+    QuietWrite(const QuietWrite&) = delete;
+    QuietWrite& operator=(const QuietWrite&) = delete;
+
+private:
+    sigset_t held_, before_, waiting_;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+unsigned keepStandardDescriptors() {
+    unsigned closed = 0;
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        closed |= 1u << fd;
+        // The lowest free number: this one, as the others below are open.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) ::close(null);
+    }
+    return closed;
+}
+
+std::string LineFile::open(const std::string& path) {
+    close(false);
+    struct stat st;
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return std::strerror(errno);
+    if (::fstat(fd, &st) != 0) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        return why;
+    }
+    if (S_ISREG(st.st_mode)) {
+        // Its lines would be mixed with what the program reads or writes
+        // there (standard error sent to the same file, say).
+        static const char* const kStreams[] = {"standard input", "standard output", "standard error"};
+        for (int s = 0; s < 3; ++s) {
+            struct stat other;
+            if (::fstat(s, &other) == 0 && S_ISREG(other.st_mode) && sameFile(st, other)) {
+                ::close(fd);
+                return std::string("it is the file ") + kStreams[s] + " uses";
+            }
+        }
+    }
+    fd_ = fd;
+    regular_ = S_ISREG(st.st_mode);
+    made_ = !existed;
+    path_ = path;
+    whole_ = 0;
+    return {};
+}
+
+std::string LineFile::empty() {
+    if (fd_ < 0) return std::strerror(EBADF);
+    if (regular_ && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) return std::strerror(errno);
+    whole_ = 0;
+    return {};
+}
+
+std::string LineFile::append(std::string_view line) {
+    if (fd_ < 0) return std::strerror(EBADF);
+    const QuietWrite quiet;
+    // One write for the line; a regular file takes it whole unless the disk
+    // is full or the file at its size limit, and then the rest is tried
+    // once more, to learn why.
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int why = n < 0 ? errno : EIO;
+        // The part written is taken back: the file ends with its last whole
+        // line, as a reader wants it.
+        if (done > 0 && regular_) {
+            const off_t whole = static_cast<off_t>(whole_);
+            if (::ftruncate(fd_, whole) == 0) ::lseek(fd_, whole, SEEK_SET);
+        }
+        return std::strerror(why);
+    }
+    whole_ += line.size();
+    return {};
+}
+
+void LineFile::close(bool removeIfMade) {
+    if (fd_ < 0) return;
+    if (removeIfMade && made_) {
+        // Only the file this open made, should another have taken its name.
+        struct stat mine, named;
+        if (::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 && sameFile(mine, named))
+            ::unlink(path_.c_str());
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace host::script
