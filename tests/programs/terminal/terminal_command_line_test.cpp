@@ -54,7 +54,7 @@ TEST_P(Answers, InATerminalTheyPrintAndLeaveItsModesAlone) {
 }
 
 const Answer kAnswers[] = {
-    {"--help", 0, "Usage: gobbla [--no-state]"},
+    {"--help", 0, "Usage: gobbla [--no-state] [--mute]"},
     {"--version", 0, "gobbla " GOBBLA_PROJECT_VERSION},
     {"--bogus", 2, "Try 'gobbla --help'."},
     {"extra", 2, "gobbla: unexpected argument 'extra'"},
@@ -174,7 +174,10 @@ TEST_P(AfterGameOver, TheGamesScoreIsPrintedAndTheHigherKept) {
     const int best = std::max(score, storedBest);
     const auto rows = textRows(tm.capture());
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back(), "Gobbla: score " + shown + ", best " + std::to_string(best));
+    // A beaten best is said to be one.
+    EXPECT_EQ(rows.back(), score > storedBest ? "Gobbla: score " + shown + ", a new best (the best was " +
+                                                    std::to_string(storedBest) + ")"
+                                              : "Gobbla: score " + shown + ", best " + std::to_string(best));
     EXPECT_EQ(tm.dir().read(kBestScore), std::to_string(best) + "\n");
 }
 
