@@ -1,6 +1,6 @@
 // gobbla-headless --cast FILE: the run written as an asciicast v2 recording.
-// headless_cast.cpp draws it with the terminal host's screen writer; a build
-// without one (Windows) links headless_cast_none.cpp, which refuses.
+// cast.cpp draws it with the terminal's compositor and screen writer, the
+// same on every system.
 #pragma once
 
 #include <string>

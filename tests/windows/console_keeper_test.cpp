@@ -289,6 +289,54 @@ TEST_F(Keeper, CtrlCEventGivesEverythingBack) {
 
 // Ctrl-Break to the game's own process group (where Ctrl-C starts off,
 // as it does for a program started so: the game turns it back on).
+// A replay from a key script whose name no ANSI code page has.
+TEST_F(Keeper, AReplayOfAnyNameAndCtrlCEndsIt) {
+    const std::wstring script = L"\u043A\u043B\u044E\u0447\u0438.keys";
+    const std::string dir = workDir();
+    const std::wstring path = std::wstring(dir.begin(), dir.end()) + L"\\" + script;
+    {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        const char keys[] = "0 enter\n";
+        DWORD written = 0;
+        WriteFile(f, keys, sizeof keys - 1, &written, nullptr);
+        CloseHandle(f);
+    }
+    Game game(L"--no-state --replay \"" + path + L"\"");
+    ASSERT_TRUE(game.started);
+    // The script's Enter leaves the title screen by itself.
+    ASSERT_TRUE(waitFor([] { return shows(L"GET READY!"); }));
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    EXPECT_EQ(game.ended(), 130u);
+    expectSame(before_, stateNow());
+    // A replay keeps no best score.
+    EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0"));
+}
+
+// The best score kept in %LOCALAPPDATA%\Gobbla from one game to the next.
+TEST_F(Keeper, TheBestScorePersistsBetweenGames) {
+    const std::string dir = workDir() + "\\appdata";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    SetEnvironmentVariableA("LOCALAPPDATA", dir.c_str());
+    SetEnvironmentVariableA("GOBBLA_NO_STATE", nullptr);
+    const auto play = [&] {
+        Game game(L"");
+        startedAndShowingTheTitle(game);
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+        EXPECT_EQ(game.ended(), 130u);
+    };
+    play();
+    EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0, best 0"));
+    std::ifstream first(dir + "\\Gobbla\\best-score", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(first)), {}), "0\n");
+    first.close();
+    std::ofstream(dir + "\\Gobbla\\best-score", std::ios::binary) << "5310\n";
+    FlushConsoleInputBuffer(in());
+    play();
+    EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0, best 5310"));
+    expectSame(before_, stateNow());
+}
+
 TEST_F(Keeper, CtrlBreakEventGivesEverythingBack) {
     Game game(L"--no-state", nullptr, CREATE_NEW_PROCESS_GROUP);
     startedAndShowingTheTitle(game);

@@ -135,6 +135,33 @@ TEST_P(SameRecords, AsTheLinuxRunnerByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Scripts, SameRecords, ::testing::ValuesIn(scripts()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same command line: --cast as on Linux, to the byte; a key script of
+// any name opens (its name is not in any ANSI code page).
+TEST(GobblaHeadlessExe, CastsAndUnicodeNamesAsOnLinux) {
+    ASSERT_TRUE(built(kHeadlessExe));
+    ScratchDir dir;
+    const std::string name = "\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87\xd0\xb8.keys";  // ключи.keys
+    dir.write(name, "0 enter\n60000 enter\n");
+    const support::Run linux = support::runHeadless("0 enter\n60000 enter\n", {"--cast", dir.file("linux.cast")});
+    ASSERT_EQ(linux.status, 0) << linux.err;
+
+    std::vector<std::string> argv = wine();
+    argv.insert(argv.end(), {kHeadlessExe, "--keys", dir.file(name), "--cast", dir.file("windows.cast")});
+    const RunResult windows = gobbla_test::runProgram(argv);
+    EXPECT_EQ(windows.status, 0) << windows.err;
+    EXPECT_EQ(windows.out, linux.out);
+    const auto linuxCast = dir.read("linux.cast"), windowsCast = dir.read("windows.cast");
+    ASSERT_TRUE(linuxCast && windowsCast);
+    EXPECT_GT(linuxCast->size(), 1000u);
+    EXPECT_TRUE(*windowsCast == *linuxCast) << "the casts differ";
+
+    argv = wine();
+    argv.insert(argv.end(), {kHeadlessExe, "--version"});
+    const RunResult version = gobbla_test::runProgram(argv);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("gobbla-headless ", 0), 0u) << version.out;
+}
+
 // ---- The console object on the real console ----
 
 struct Size {
@@ -207,6 +234,8 @@ TEST_P(ConsoleGivenBack, EveryValueReadsBackAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, ConsoleGivenBack,
     ::testing::Values(Ending{"Keeper.CtrlCEventGivesEverythingBack", 100, 40},
+                      Ending{"Keeper.AReplayOfAnyNameAndCtrlCEndsIt", 100, 40},
+                      Ending{"Keeper.TheBestScorePersistsBetweenGames", 100, 40},
                       Ending{"Keeper.CtrlBreakEventGivesEverythingBack", 100, 40},
                       Ending{"Keeper.CtrlCAsAKeyEndsTheGameNeverStartsIt", 100, 40},
                       Ending{"Keeper.WithoutAConsoleTheRefusalChangesNothing", 100, 40},
