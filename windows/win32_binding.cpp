@@ -25,6 +25,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #undef FALSE
 #undef TRUE
@@ -257,7 +258,12 @@ DWORD GetConsoleTitleA(CHAR* lpConsoleTitle, DWORD nSize) {
 
 BOOL SetConsoleTitleA(const CHAR* lpConsoleTitle) {
     const Locked locked;
-    return ::SetConsoleTitleA(lpConsoleTitle);
+    if (!lpConsoleTitle) return FALSE;
+    // Code page 437 bytes, as every character the console layer writes;
+    // the program's own code page (UTF-8) would read its letters wrong.
+    std::wstring title;
+    for (const CHAR* c = lpConsoleTitle; *c; ++c) title += shown(static_cast<unsigned char>(*c), false);
+    return ::SetConsoleTitleW(title.c_str());
 }
 
 HMODULE GetModuleHandleA(const CHAR* lpModuleName) {
