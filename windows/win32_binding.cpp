@@ -2,6 +2,12 @@
 // on a Windows console (gobbla.exe). Each converts its records field by
 // field and passes the call on; what Windows answers is the answer.
 //
+// The keyboard, pauses and tones go to the host the main attaches
+// (windows/binding.h); without one, to the real console's own
+// (windows/console_host.h). Every console call holds the console lock, so
+// that a console event's handler on another thread can give the console
+// back with nothing drawn after it.
+//
 // Characters: the console layer writes code page 437 bytes. They go out as
 // Unicode through WriteConsoleW, so every byte shows its code page 437
 // glyph on any console and in any font (the narrow WriteConsoleA shows 0x01
@@ -17,7 +23,9 @@
 #include <conio.h>
 #include <windows.h>
 
+#include <climits>
 #include <cstdlib>
+#include <string>
 
 #undef FALSE
 #undef TRUE
@@ -42,6 +50,8 @@
 
 #include "device/cp437.h"
 #include "console/win32.h"
+#include "windows/binding.h"
+#include "windows/console_host.h"
 
 namespace ic::win32 {
 namespace {
@@ -75,43 +85,42 @@ wchar_t shown(unsigned char byte, bool processed) {
     return static_cast<wchar_t>(device::cp437Shown(byte));
 }
 
-// A key that _getch gives as two bytes (0 or 224, then its scan code): the
-// arrows and the other keys of the cursor block, and the function keys.
-bool givesTwoBytes(WORD virtualKey) {
-    return (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) || virtualKey == VK_INSERT ||
-           virtualKey == VK_DELETE || (virtualKey >= VK_F1 && virtualKey <= VK_F12);
+// The lock of every console call (windows/binding.h).
+SRWLOCK gConsoleLock = SRWLOCK_INIT;
+
+struct Locked {
+    Locked() { ::AcquireSRWLockExclusive(&gConsoleLock); }
+    ~Locked() { ::ReleaseSRWLockExclusive(&gConsoleLock); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+device::Host* gHost = nullptr;
+device::Host& host() {
+    static windows::ConsoleHost builtIn;
+    return gHost ? *gHost : builtIn;
 }
 
-// Whether such a key waits in the console's input. Wine's C runtime (8.0)
-// counts only keys that carry a character in _kbhit, so there an arrow key
-// alone would never be seen; Windows' counts it, and then this adds nothing.
-bool twoByteKeyWaiting() {
-    ::HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
-    ::DWORD count = 0;
-    if (!::GetNumberOfConsoleInputEvents(in, &count) || count == 0) return false;
-    INPUT_RECORD records[64];
-    if (!::PeekConsoleInputW(in, records, sizeof records / sizeof records[0], &count)) return false;
-    for (::DWORD i = 0; i < count; ++i) {
-        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-        if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar == 0 &&
-            givesTwoBytes(key.wVirtualKeyCode))
-            return true;
-    }
-    return false;
-}
+bool gWholeWindows = false;
+windows::WindowSize gWanted;
 
 }  // namespace
 
 HANDLE GetStdHandle(DWORD nStdHandle) {
+    const Locked locked;
     ::HANDLE h = ::GetStdHandle(nStdHandle);
     // Windows tells a failure by the value -1; this boundary by null.
     if (h == reinterpret_cast<::HANDLE>(static_cast<LONG_PTR>(-1))) return INVALID_HANDLE_VALUE;
     return reinterpret_cast<HANDLE>(h);
 }
 
-HWND GetConsoleWindow() { return reinterpret_cast<HWND>(::GetConsoleWindow()); }
+HWND GetConsoleWindow() {
+    const Locked locked;
+    return reinterpret_cast<HWND>(::GetConsoleWindow());
+}
 
 BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, CONSOLE_SCREEN_BUFFER_INFO* lpInfo) {
+    const Locked locked;
     ::CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!lpInfo || !::GetConsoleScreenBufferInfo(native(hConsoleOutput), &info)) return FALSE;
     lpInfo->dwSize = ours(info.dwSize);
@@ -124,29 +133,41 @@ BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, CONSOLE_SCREEN_BUFFER_INF
 }
 
 BOOL SetConsoleScreenBufferSize(HANDLE hConsoleOutput, COORD dwSize) {
+    const Locked locked;
     return ::SetConsoleScreenBufferSize(native(hConsoleOutput), native(dwSize));
 }
 
 BOOL SetConsoleWindowInfo(HANDLE hConsoleOutput, BOOL bAbsolute, const SMALL_RECT* lpConsoleWindow) {
+    const Locked locked;
     if (!lpConsoleWindow) return FALSE;
     const ::SMALL_RECT r{lpConsoleWindow->Left, lpConsoleWindow->Top, lpConsoleWindow->Right,
                          lpConsoleWindow->Bottom};
+    // The console layer's windows start at the top left corner; the one it
+    // shrinks to on the way to another size (a single cell) is no window
+    // the game wants.
+    if (gWholeWindows && bAbsolute && r.Left == 0 && r.Top == 0)
+        gWanted = windows::WindowSize{r.Right + 1, r.Bottom + 1};
     return ::SetConsoleWindowInfo(native(hConsoleOutput), bAbsolute, &r);
 }
 
 COORD GetLargestConsoleWindowSize(HANDLE hConsoleOutput) {
+    const Locked locked;
+    if (gWholeWindows) return COORD{SHRT_MAX, SHRT_MAX};
     return ours(::GetLargestConsoleWindowSize(native(hConsoleOutput)));
 }
 
 BOOL SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes) {
+    const Locked locked;
     return ::SetConsoleTextAttribute(native(hConsoleOutput), wAttributes);
 }
 
 BOOL SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition) {
+    const Locked locked;
     return ::SetConsoleCursorPosition(native(hConsoleOutput), native(dwCursorPosition));
 }
 
 BOOL GetConsoleCursorInfo(HANDLE hConsoleOutput, CONSOLE_CURSOR_INFO* lpConsoleCursorInfo) {
+    const Locked locked;
     ::CONSOLE_CURSOR_INFO info{};
     if (!lpConsoleCursorInfo || !::GetConsoleCursorInfo(native(hConsoleOutput), &info)) return FALSE;
     lpConsoleCursorInfo->dwSize = info.dwSize;
@@ -155,16 +176,19 @@ BOOL GetConsoleCursorInfo(HANDLE hConsoleOutput, CONSOLE_CURSOR_INFO* lpConsoleC
 }
 
 BOOL SetConsoleCursorInfo(HANDLE hConsoleOutput, const CONSOLE_CURSOR_INFO* lpConsoleCursorInfo) {
+    const Locked locked;
     if (!lpConsoleCursorInfo) return FALSE;
     const ::CONSOLE_CURSOR_INFO info{lpConsoleCursorInfo->dwSize, lpConsoleCursorInfo->bVisible};
     return ::SetConsoleCursorInfo(native(hConsoleOutput), &info);
 }
 
 BOOL SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode) {
+    const Locked locked;
     return ::SetConsoleMode(native(hConsoleHandle), dwMode);
 }
 
 BOOL GetConsoleDisplayMode(DWORD* lpModeFlags) {
+    const Locked locked;
     ::DWORD flags = 0;
     if (!lpModeFlags || !::GetConsoleDisplayMode(&flags)) return FALSE;
     *lpModeFlags = flags;
@@ -173,6 +197,7 @@ BOOL GetConsoleDisplayMode(DWORD* lpModeFlags) {
 
 BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength,
                                 COORD dwWriteCoord, DWORD* lpNumberOfAttrsWritten) {
+    const Locked locked;
     // Windows needs somewhere to count into.
     ::DWORD done = 0;
     const ::BOOL ok = ::FillConsoleOutputAttribute(native(hConsoleOutput), wAttribute, nLength,
@@ -183,6 +208,7 @@ BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nL
 
 BOOL FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD nLength,
                                  COORD dwWriteCoord, DWORD* lpNumberOfCharsWritten) {
+    const Locked locked;
     // As Unicode, like every character written: a fill shows the same glyph
     // as the byte written at the cursor would.
     ::DWORD done = 0;
@@ -195,6 +221,7 @@ BOOL FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD n
 
 BOOL WriteConsoleA(HANDLE hConsoleOutput, const void* lpBuffer, DWORD nNumberOfCharsToWrite,
                    DWORD* lpNumberOfCharsWritten, void* lpReserved) {
+    const Locked locked;
     (void)lpReserved;
     if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = 0;
     if (!lpBuffer) return FALSE;
@@ -225,10 +252,19 @@ BOOL WriteConsoleA(HANDLE hConsoleOutput, const void* lpBuffer, DWORD nNumberOfC
 }
 
 DWORD GetConsoleTitleA(CHAR* lpConsoleTitle, DWORD nSize) {
+    const Locked locked;
     return ::GetConsoleTitleA(lpConsoleTitle, nSize);
 }
 
-BOOL SetConsoleTitleA(const CHAR* lpConsoleTitle) { return ::SetConsoleTitleA(lpConsoleTitle); }
+BOOL SetConsoleTitleA(const CHAR* lpConsoleTitle) {
+    const Locked locked;
+    if (!lpConsoleTitle) return FALSE;
+    // Code page 437 bytes, as every character the console layer writes;
+    // the program's own code page (UTF-8) would read its letters wrong.
+    std::wstring title;
+    for (const CHAR* c = lpConsoleTitle; *c; ++c) title += shown(static_cast<unsigned char>(*c), false);
+    return ::SetConsoleTitleW(title.c_str());
+}
 
 HMODULE GetModuleHandleA(const CHAR* lpModuleName) {
     return reinterpret_cast<HMODULE>(::GetModuleHandleA(lpModuleName));
@@ -243,13 +279,18 @@ FARPROC GetProcAddress(HMODULE hModule, const CHAR* lpProcName) {
         reinterpret_cast<void*>(::GetProcAddress(reinterpret_cast<::HMODULE>(hModule), lpProcName)));
 }
 
-BOOL ShowWindow(HWND hWnd, int nCmdShow) { return ::ShowWindow(native(hWnd), nCmdShow); }
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+    const Locked locked;
+    return ::ShowWindow(native(hWnd), nCmdShow);
+}
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+    const Locked locked;
     return ::SetWindowPos(native(hWnd), native(hWndInsertAfter), X, Y, cx, cy, uFlags);
 }
 
 BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
+    const Locked locked;
     ::RECT r{};
     if (!lpRect || !::GetWindowRect(native(hWnd), &r)) return FALSE;
     *lpRect = RECT{r.left, r.top, r.right, r.bottom};
@@ -257,25 +298,47 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
 }
 
 BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
-    // The game's timing rests on a tone lasting its duration. A system
-    // without a sound device refuses Beep at once (Wine returns at once
-    // too); the rest of the duration is then waited out, so the game keeps
-    // its pace either way.
     // Outside the range Windows documents, refused at once, as Windows
     // does (Wine would take it).
     if (dwFreq < 37 || dwFreq > 32767) return FALSE;
-    const ULONGLONG start = ::GetTickCount64();
-    const ::BOOL ok = ::Beep(dwFreq, dwDuration);
-    const ULONGLONG spent = ::GetTickCount64() - start;
-    if (spent < dwDuration) ::Sleep(static_cast<::DWORD>(dwDuration - spent));
-    return ok;
+    host().tone(dwFreq, dwDuration);
+    return TRUE;
 }
 
-void Sleep(DWORD dwMilliseconds) { ::Sleep(dwMilliseconds); }
+void Sleep(DWORD dwMilliseconds) { host().pause(dwMilliseconds); }
 
-int _kbhit() { return ::_kbhit() || twoByteKeyWaiting() ? 1 : 0; }
-int _getch() { return ::_getch(); }
-int _getche() { return ::_getche(); }
+int _kbhit() { return host().keyWaiting() ? 1 : 0; }
+int _getch() { return host().readKey(false); }
+
+int _getche() {
+    // Echoed as the console device echoes: the byte written at the cursor.
+    const int c = host().readKey(true);
+    const unsigned char byte = static_cast<unsigned char>(c);
+    DWORD written = 0;
+    WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), &byte, 1, &written, nullptr);
+    return c;
+}
+
 int rand() { return std::rand(); }
 
 }  // namespace ic::win32
+
+namespace windows {
+
+device::Host* attach(device::Host* host) {
+    device::Host* before = ic::win32::gHost;
+    ic::win32::gHost = host;
+    return before;
+}
+
+void keepWholeWindows() { ic::win32::gWholeWindows = true; }
+
+WindowSize wantedWindow() {
+    const ic::win32::Locked locked;
+    return ic::win32::gWanted;
+}
+
+void lockConsole() { ::AcquireSRWLockExclusive(&ic::win32::gConsoleLock); }
+void unlockConsole() { ::ReleaseSRWLockExclusive(&ic::win32::gConsoleLock); }
+
+}  // namespace windows

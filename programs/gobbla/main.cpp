@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,23 +24,19 @@ programs::gobbla::Demo* gDemo = nullptr;
 // the game and after Ctrl-C alike: the score stays on the terminal, which
 // the alternate screen would otherwise take along.
 void reportScore() {
+    namespace bs = programs::gobbla::best_score;
     // The recording's end first: where the game was left.
     const std::string recording = gDemo ? gDemo->finish() : std::string();
     const int score = game::highscore;
-    std::string line = "Gobbla: score " + std::to_string(score);
-    std::string error;
-    if (gKeepBestScore) {
-        if (const auto folder =
-                programs::gobbla::best_score::folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))) {
-            const programs::gobbla::best_score::Recorded r = programs::gobbla::best_score::record(*folder, score);
-            line += ", best " + std::to_string(r.best);
-            error = r.error;
-        }
-    }
-    line += "\n";
+    std::optional<bs::Recorded> recorded;
+    if (gKeepBestScore)
+        if (const auto folder = bs::folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")))
+            recorded = bs::record(*folder, score);
+    const std::string line = bs::scoreLine(score, recorded) + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
-    if (!error.empty()) std::fprintf(stderr, "gobbla: the best score is not kept: %s\n", error.c_str());
+    if (recorded && bs::worthWarning(score, *recorded))
+        std::fprintf(stderr, "gobbla: the best score is not kept: %s\n", recorded->error.c_str());
     if (!recording.empty()) std::fprintf(stderr, "gobbla: %s\n", recording.c_str());
 }
 
@@ -49,10 +46,9 @@ int main(int argc, char** argv) {
     programs::gobbla::keepStandardDescriptors();
     // The command line first: --help and --version work anywhere and leave
     // the terminal alone.
-    std::vector<std::string> args(argv + 1, argv + argc);
-    programs::gobbla::DemoOptions demoOptions;
-    const std::string demoError = programs::gobbla::takeDemoOptions(args, demoOptions);
-    const programs::gobbla::Options options = programs::gobbla::parseOptions(args);
+    const programs::gobbla::Options options = programs::gobbla::parseOptions(
+        std::vector<std::string>(argv + 1, argv + argc),
+        programs::gobbla::Environment{std::getenv("GOBBLA_NO_STATE"), std::getenv("NO_COLOR")});
     switch (options.action) {
         case programs::gobbla::Options::Action::help:
             std::fputs(programs::gobbla::helpText().c_str(), stdout);
@@ -66,10 +62,7 @@ int main(int argc, char** argv) {
         case programs::gobbla::Options::Action::play:
             break;
     }
-    if (!demoError.empty()) {
-        std::fprintf(stderr, "gobbla: %s\n%s\n", demoError.c_str(), programs::gobbla::kUsageHint);
-        return 2;
-    }
+    const programs::gobbla::DemoOptions demoOptions{options.record, options.replay};
     // A replay's script is checked as the runner checks it, terminal or not.
     programs::gobbla::Demo demo;
     gDemo = &demo;
@@ -78,8 +71,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A replay's score was earned when the game was recorded.
-    gKeepBestScore = !options.noState && !demoOptions.replay &&
-                     !programs::gobbla::best_score::disabledByEnvironment(std::getenv("GOBBLA_NO_STATE"));
+    gKeepBestScore = !options.noState && !demoOptions.replay;
 
     // Before anything else, so that a pipe or a file is left untouched.
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -1,28 +1,222 @@
 // `gobbla.exe`: the game on a Windows console, through the real console
-// functions (windows/win32_binding.cpp).
+// functions (windows/win32_binding.cpp), with the options, the best score
+// and the demos of `gobbla` on Linux.
+//
+// The console object (ic::con) is made during static initialisation, and
+// making it moves, sizes and clears the console. So everything that must
+// come before it runs first of all static initialisation: the command line
+// (--help works without a console and leaves it alone), the refusal without
+// a console, and noting the console's state, after which the game draws on
+// a screen buffer of its own.
+//
+// Keys, pauses and tones go through the host the main attaches to the
+// binding: the real console's (windows/console_host.h), or a recording or a
+// replay in front of it (host/demo), exactly as the Linux main puts them in
+// front of the terminal's; the real console shows itself, so no host is ever
+// asked to present it.
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "game/gobbla.h"
+#include "programs/gobbla/best_score.h"
+#include "programs/gobbla/demo.h"
+#include "programs/gobbla/options.h"
+#include "windows/binding.h"
+#include "windows/console_host.h"
+#include "windows/console_keeper.h"
+#include "windows/unicode.h"
 
 // After the game's headers: <windows.h> defines as macros names that the
 // console layer's boundary declares as constants.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-int main() {
+namespace {
+
+namespace gb = programs::gobbla;
+namespace bs = programs::gobbla::best_score;
+
+// What the program settles before the console object is made.
+struct Prepared {
+    gb::Options options;
+    gb::Demo demo;
+    windows::ConsoleKeeper keeper;
+    windows::ConsoleHost host;
+    bool keepBestScore = false;
+};
+
+Prepared& prepared() {
+    static Prepared p;
+    return p;
+}
+
+// Text for the player: UTF-8 (the program's code page, by its manifest),
+// shown as Unicode on a console whatever its code page; bytes elsewhere.
+void say(std::FILE* stream, const std::string& text) {
+    std::fflush(stream);
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    if (h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode)) {
+        const std::wstring wide = windows::wide(text);
+        DWORD written = 0;
+        ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+}
+
+std::string environment(const wchar_t* name) {
+    const wchar_t* value = ::_wgetenv(name);
+    return value ? windows::utf8(value) : std::string();
+}
+
+// After the console is given back, at the end of the game and after a
+// console event alike. (After an event the game's thread may still be
+// between two console calls; it reads the score and nothing changes it at
+// that point of a tick but the game's own end.)
+void reportScore() {
+    const Prepared& p = prepared();
+    const int score = game::highscore;
+    std::optional<bs::Recorded> recorded;
+    if (p.keepBestScore)
+        if (const auto folder = bs::windowsFolder(environment(L"LOCALAPPDATA").c_str()))
+            recorded = bs::record(*folder, score);
+    say(stdout, bs::scoreLine(score, recorded) + "\n");
+    if (recorded && bs::worthWarning(score, *recorded))
+        say(stderr, "gobbla: the best score is not kept: " + recorded->error + "\n");
+}
+
+std::atomic<bool> gEnding{false};
+
+// Gives the console back and reports the score, once, on whichever thread
+// ends the game first; false when another is doing so already. The console
+// lock stays taken when asked, so that nothing is drawn after the end.
+bool end(bool keepLocked) {
+    windows::lockConsole();
+    if (gEnding.exchange(true)) {
+        windows::unlockConsole();
+        return false;
+    }
+    prepared().keeper.giveBack();
+    if (!keepLocked) windows::unlockConsole();
+    reportScore();
+    return true;
+}
+
+int exitStatus(windows::ConsoleEvent event) {
+    switch (event) {
+    case windows::ConsoleEvent::ctrlC: return gb::kExitCtrlC;
+    case windows::ConsoleEvent::ctrlBreak: return gb::kExitCtrlBreak;
+    case windows::ConsoleEvent::close: return gb::kExitClosed;
+    case windows::ConsoleEvent::logOff: break;
+    }
+    return gb::kExitLogOff;
+}
+
+void onConsoleEvent(windows::ConsoleEvent event) {
+    if (!end(true)) return;  // the game's own end is under way
+    std::fflush(nullptr);
+    ::ExitProcess(static_cast<UINT>(exitStatus(event)));
+}
+
+void onCtrlCKey() {
+    if (end(true)) {
+        std::fflush(nullptr);
+        ::ExitProcess(gb::kExitCtrlC);
+    }
+    for (;;) ::Sleep(INFINITE);  // an event's handler is ending the program
+}
+
+// Returns the exit status when the program is done before the game, else
+// -1: the console is then noted, and the game's own buffer shown.
+int beforeTheConsole() {
+    Prepared& p = prepared();
+    // Narrow, as every file is opened: both UTF-8 by the program's manifest.
+    p.options = gb::parseOptions(std::vector<std::string>(__argv + 1, __argv + __argc),
+                                 gb::Environment{std::getenv("GOBBLA_NO_STATE"), std::getenv("NO_COLOR")});
+    switch (p.options.action) {
+    case gb::Options::Action::help: say(stdout, gb::helpText()); return 0;
+    case gb::Options::Action::version: say(stdout, gb::versionText()); return 0;
+    case gb::Options::Action::error: say(stderr, p.options.error + "\n" + gb::kUsageHint + "\n"); return 2;
+    case gb::Options::Action::play: break;
+    }
+    const gb::DemoOptions demo{p.options.record, p.options.replay};
+    // A replay's script is checked as the runner checks it, console or not.
+    if (const std::string bad = p.demo.readReplay(demo); !bad.empty()) {
+        say(stderr, "gobbla: " + bad + "\n");
+        return 2;
+    }
+    // A replay's score was earned when the game was recorded.
+    p.keepBestScore = !p.options.noState && !demo.replay;
+
     // The game draws on the console and reads its keyboard; with either
     // redirected it could only hang or scribble into a file.
     DWORD mode = 0;
-    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ||
-        !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
-        std::fputs("gobbla: standard input and output must be a console\n", stderr);
+    if (!::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) ||
+        !::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+        say(stderr, "gobbla: standard input and output must be a console\n");
         return 1;
     }
+    // A recording holds LF alone at each line's end, as on every system.
+    _fmode = _O_BINARY;
+    if (const std::string why = p.demo.openRecording(demo); !why.empty()) {
+        say(stderr, "gobbla: " + why + "\n");
+        return 2;
+    }
+    if (const std::string why = p.keeper.take(onConsoleEvent); !why.empty()) {
+        p.keeper.giveBack();
+        say(stderr, "gobbla: " + why + "\n");
+        return 1;
+    }
+    windows::keepWholeWindows();
+    return -1;
+}
+
+struct BeforeTheConsole {
+    BeforeTheConsole() {
+        if (const int status = beforeTheConsole(); status >= 0) {
+            std::fflush(nullptr);
+            std::exit(status);
+        }
+    }
+};
+
+// First of all static initialisation, so before ic::con is made.
+__attribute__((init_priority(101))) const BeforeTheConsole gBeforeTheConsole;
+
+}  // namespace
+
+int main() {
+    Prepared& p = prepared();
+    p.host.setMuted(p.options.mute);
+    p.host.setCtrlC(onCtrlCKey);
+    // Where a terminal shows it on its last row, a console window shows it
+    // in its title bar.
+    device::Host* front = p.demo.front(p.host, [] {
+        windows::lockConsole();
+        ::SetConsoleTitleA(gb::kEndOfRecording);
+        windows::unlockConsole();
+    });
+    windows::attach(front ? front : &p.host);
+    int code = 0;
     try {
-        return game::main();
+        code = game::main();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gobbla: %s\n", e.what());
+        end(false);
+        say(stderr, std::string("gobbla: ") + e.what() + "\n");
         return 1;
     }
+    end(false);
+    if (p.demo.recordingFailed())
+        say(stderr, "gobbla: the recording '" + *p.options.record + "' stops early: a line could not be written\n");
+    return code;
 }

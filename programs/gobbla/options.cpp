@@ -1,11 +1,32 @@
 // The options of `gobbla` and its help text.
 #include "programs/gobbla/options.h"
 
+#include "host/script/key_script.h"
+
 namespace programs::gobbla {
 
-Options parseOptions(const std::vector<std::string>& args) {
+namespace {
+
+bool set(const char* variable) { return variable && variable[0] != '\0'; }
+
+std::string quoted(const std::string& argument) {
+    return "'" + host::script::shownForMessage(argument) + "'";
+}
+
+Options failed(Options o, std::string message) {
+    o.action = Options::Action::error;
+    o.error = "gobbla: " + std::move(message);
+    return o;
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args, const Environment& env) {
     Options o;
-    for (const std::string& a : args) {
+    o.noState = set(env.noState);
+    o.noColor = set(env.noColor);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             o.action = Options::Action::help;
             return o;
@@ -18,51 +39,93 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.noState = true;
             continue;
         }
-        o.action = Options::Action::error;
-        if (!a.empty() && a[0] == '-')
-            o.error = "gobbla: unknown option '" + a + "'";
-        else
-            o.error = "gobbla: unexpected argument '" + a + "'";
-        return o;
+        if (a == "--mute") {
+            o.mute = true;
+            continue;
+        }
+        // --record FILE, --record=FILE; the next word is the file whatever
+        // it looks like, as for any option that takes a value.
+        const std::string name = a.substr(0, a.find('='));
+        if (name == "--record" || name == "--replay") {
+            std::string file;
+            if (name.size() < a.size()) {
+                file = a.substr(name.size() + 1);
+            } else if (i + 1 < args.size()) {
+                file = args[++i];
+            }
+            if (file.empty()) return failed(o, name + " needs a file name");
+            const bool record = name == "--record";
+            if (record ? o.replay.has_value() : o.record.has_value())
+                return failed(o, "--record and --replay cannot be used together");
+            (record ? o.record : o.replay) = file;
+            continue;
+        }
+        if (!a.empty() && a[0] == '-') return failed(o, "unknown option " + quoted(a));
+        return failed(o, "unexpected argument " + quoted(a));
     }
     return o;
 }
 
-std::string helpText() {
-    return "Usage: gobbla [--no-state]\n"
-           "       gobbla [--no-state] --record FILE | --replay FILE\n"
-           "       gobbla --help | --version\n"
-           "\n"
-           "Gobbla is a maze-chase arcade game for the text terminal. Steer the yellow\n"
-           "smiley through the maze and eat all its dots while four ghosts roam it;\n"
-           "for a while after a power pellet, a ghost that meets you is sent home\n"
-           "instead of costing a life. Three lives, 255 levels.\n"
-           "\n"
-           "Keys:\n"
-           "  arrow keys (or capital H, K, M, P)  steer up, left, right, down\n"
-           "  any key                             leave the title screen\n"
-           "  Ctrl-C                              leave the game\n"
-           "\n"
-           "The terminal needs 50 columns by 25 rows for the title and 30 by 31 for a\n"
-           "level; while it is smaller, a notice says so until it is enlarged.\n"
-           "Sound plays through ALSA's default device; without one the game is silent.\n"
-           "\n"
-           "When the game ends, it prints the score and the best score so far, kept in\n"
-           "$XDG_STATE_HOME/gobbla/best-score (else ~/.local/state/gobbla/best-score).\n"
-           "\n"
-           "Options:\n"
-           "  --no-state  neither read nor write the best-score file\n"
-           "              (as does a non-empty GOBBLA_NO_STATE in the environment)\n"
-           "  --record FILE  play, and write the game's keys to FILE as a key script\n"
-           "  --replay FILE  play the key script FILE in real time, the keyboard ignored\n"
-           "                 (and keep no best score: it was earned when recorded)\n"
-           "  -h, --help  print this help and exit\n"
-           "  --version   print the version and exit\n"
-           "\n"
-           "Exit status: 0 when the game ends; 1 when standard input or output is not\n"
-           "a terminal or the terminal cannot be used; 2 for a bad option, a key script\n"
-           "that gobbla-headless would refuse or a recording that cannot be written;\n"
-           "128 plus the signal's number when a signal ends it (130 after Ctrl-C).\n";
+std::string helpText(System system) {
+    const bool windows = system == System::windows;
+    std::string h =
+        "Usage: gobbla [--no-state] [--mute]\n"
+        "       gobbla [--no-state] [--mute] --record FILE | --replay FILE\n"
+        "       gobbla --help | --version\n"
+        "\n";
+    h += windows ? "Gobbla is a maze-chase arcade game for the Windows console. Steer the\n"
+                   "yellow smiley through the maze and eat all its dots while four ghosts roam\n"
+                   "it; for a while after a power pellet, a ghost that meets you is sent home\n"
+                   "instead of costing a life. Three lives, 255 levels.\n"
+                 : "Gobbla is a maze-chase arcade game for the text terminal. Steer the yellow\n"
+                   "smiley through the maze and eat all its dots while four ghosts roam it;\n"
+                   "for a while after a power pellet, a ghost that meets you is sent home\n"
+                   "instead of costing a life. Three lives, 255 levels.\n";
+    h += "\n"
+         "Keys:\n"
+         "  arrow keys (or capital H, K, M, P)  steer up, left, right, down\n"
+         "  any key                             leave the title screen\n"
+         "  Ctrl-C                              leave the game\n"
+         "\n";
+    h += windows ? "The console needs 50 columns by 25 rows for the title and 30 by 31 for a\n"
+                   "level; while it cannot show that many, a notice says so until a larger\n"
+                   "window or a smaller font makes room. When the game ends, the console is\n"
+                   "given back as it was: title, colours, size, position and cursor.\n"
+                   "Sound plays through the system's Beep.\n"
+                   "\n"
+                   "When the game ends, it prints the score and the best score so far, kept in\n"
+                   "%LOCALAPPDATA%\\Gobbla\\best-score.\n"
+                 : "The terminal needs 50 columns by 25 rows for the title and 30 by 31 for a\n"
+                   "level; while it is smaller, a notice says so until it is enlarged.\n"
+                   "Sound plays through ALSA's default device; without one the game is silent.\n"
+                   "\n"
+                   "When the game ends, it prints the score and the best score so far, kept in\n"
+                   "$XDG_STATE_HOME/gobbla/best-score (else ~/.local/state/gobbla/best-score).\n";
+    h += "\n"
+         "Options:\n"
+         "  --no-state  neither read nor write the best-score file\n"
+         "              (as does a non-empty GOBBLA_NO_STATE in the environment)\n"
+         "  --mute      play no sound; the game keeps its pace\n"
+         "  --record FILE  play, and write the game's keys to FILE as a key script\n"
+         "  --replay FILE  play the key script FILE in real time, the keyboard ignored\n"
+         "                 (and keep no best score: it was earned when recorded)\n"
+         "  -h, --help  print this help and exit\n"
+         "  --version   print the version and exit\n";
+    if (!windows)
+        h += "\n"
+             "A non-empty NO_COLOR in the environment draws the game without colours.\n";
+    h += windows ? "\n"
+                   "Exit status: 0 when the game ends; 1 when standard input or output is not\n"
+                   "a console; 2 for a bad option, a key script that gobbla-headless would\n"
+                   "refuse or a recording that cannot be written; 130 after Ctrl-C, 149 after\n"
+                   "Ctrl-Break, 129 when the console window is closed, 143 when Windows logs\n"
+                   "off or shuts down.\n"
+                 : "\n"
+                   "Exit status: 0 when the game ends; 1 when standard input or output is not\n"
+                   "a terminal or the terminal cannot be used; 2 for a bad option, a key script\n"
+                   "that gobbla-headless would refuse or a recording that cannot be written;\n"
+                   "128 plus the signal's number when a signal ends it (130 after Ctrl-C).\n";
+    return h;
 }
 
 std::string versionText() { return std::string("gobbla ") + GOBBLA_VERSION + "\n"; }

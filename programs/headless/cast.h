@@ -1,6 +1,6 @@
 // gobbla-headless --cast FILE: the run written as an asciicast v2 recording.
-// cast.cpp draws it with the terminal host's screen writer; a build without
-// one (Windows) links cast_none.cpp, which refuses.
+// cast.cpp draws it with the terminal's compositor and screen writer, the
+// same on every system.
 //
 // The cast is written as the run goes into a file of its own beside FILE,
 // which takes FILE's place only when the run has succeeded: a run that

@@ -101,9 +101,10 @@ int main(int argc, char** argv) {
 
     if (!wasOpen(STDOUT_FILENO)) return fail("standard output is closed: nowhere to write the records", 1);
     RecordWriter out;
-    if (options.help) {
+    if (options.help || options.version) {
         try {
-            out.put(programs::headless::kUsage);
+            out.put(options.help ? std::string(programs::headless::kUsage)
+                                 : std::string("gobbla-headless ") + GOBBLA_VERSION + "\n");
             out.flush();
         } catch (const WriteFailed& w) {
             return fail(std::string("cannot write the usage: ") + std::strerror(w.error), 1);

@@ -11,6 +11,7 @@ namespace programs::headless {
 const char* const kUsage =
     "usage: gobbla-headless [--keys FILE] [--frames all|end|none] [--set NAME=VALUE]... "
     "[--max-ms N] [--cast FILE]\n"
+    "       gobbla-headless --help | --version\n"
     "  --keys FILE    key script (default: standard input), one line per moment:\n"
     "                 TIME TOKEN...  (TIME in virtual ms; TOKEN a byte, 0x hex, or\n"
     "                 up, down, left, right, enter, esc, space)\n"
@@ -19,6 +20,7 @@ const char* const kUsage =
     "                 or highscore (0-2000000000)\n"
     "  --max-ms N     end the run once a pause or tone carries the clock past N\n"
     "  --cast FILE    also write the run to FILE as an asciicast v2 recording\n"
+    "  --help, --version  print this help or the version and exit\n"
     "Exit status: 0 when the run was recorded, 1 when the records could not be\n"
     "written, 2 when the arguments or the key script were bad or the cast could\n"
     "not be written.\n";
@@ -114,6 +116,9 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
             o.cast = v;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
+            return "";
+        } else if (arg == "--version") {
+            o.version = true;
             return "";
         } else {
             return "unknown argument " + shown(argv[i]);

@@ -27,6 +27,7 @@ struct Options {
     std::vector<std::pair<Variable, int>> settings;  // in the order given
     std::optional<std::string> cast;  // also write the run there as an asciicast
     bool help = false;
+    bool version = false;  // print "gobbla-headless VERSION" and exit
 };
 
 // Called by main with its arguments;

@@ -27,5 +27,8 @@ gobbla_fuzz_target(fuzz_console_commands)
 target_link_libraries(fuzz_console_commands PRIVATE gobbla_console gobbla_device gobbla_host_headless)
 gobbla_fuzz_target(fuzz_headless_options)
 target_link_libraries(fuzz_headless_options PRIVATE gobbla_headless_options)
+# The best-score file's reader, on a real file.
+gobbla_fuzz_target(fuzz_best_score)
+target_link_libraries(fuzz_best_score PRIVATE gobbla_best_score)
 
 add_custom_target(fuzz_targets DEPENDS ${GOBBLA_FUZZ_TARGETS})

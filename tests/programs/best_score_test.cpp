@@ -1,18 +1,32 @@
 // The best-score file. Every case works in a scratch folder of its own under
-// the temporary directory; none reads or writes a real home.
+// the temporary directory; none reads or writes a real home. The file's
+// logic is one for both systems: the cases that both can set up run on
+// Linux and, built as a Windows program, under Wine; those that need what
+// only POSIX has (links, modes, FIFOs, another user) run on Linux.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "programs/gobbla/best_score.h"
 #include "tests/support/process.h"
@@ -41,8 +55,13 @@ protected:
     }
 
     std::string file() const { return folder_ + "/best-score"; }
-    void put(const std::string& contents) {
+    // The folder as a game makes it: the user's alone.
+    void makeFolder() const {
         fs::create_directories(folder_);
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void put(const std::string& contents) {
+        makeFolder();
         std::ofstream(file(), std::ios::binary) << contents;
     }
     std::string contents() const {
@@ -57,7 +76,8 @@ protected:
         std::vector<std::string> found;
         for (const auto& e : fs::directory_iterator(folder_)) {
             const std::string name = e.path().filename().string();
-            if (name != "best-score" && name != "best-score.lock") found.push_back(name);
+            if (name != "best-score" && name != "best-score.lock" && name != "best-score-elsewhere")
+                found.push_back(name);
         }
         return found;
     }
@@ -91,11 +111,29 @@ TEST(BestScoreFolder, FromTheXdgStateHomeElseTheHome) {
     }
 }
 
-TEST(BestScoreFolder, OnlyANonEmptyVariableTurnsTheFileOff) {
-    EXPECT_FALSE(bs::disabledByEnvironment(nullptr));
-    EXPECT_FALSE(bs::disabledByEnvironment(""));
-    EXPECT_TRUE(bs::disabledByEnvironment("1"));
-    EXPECT_TRUE(bs::disabledByEnvironment("yes"));
+TEST(BestScoreFolder, OnWindowsUnderTheLocalApplicationData) {
+    struct Case {
+        const char* localAppData;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\Ann\\AppData\\Local", "C:\\Users\\Ann\\AppData\\Local\\Gobbla"},
+        {"C:\\Users\\Ann\\AppData\\Local\\", "C:\\Users\\Ann\\AppData\\Local\\Gobbla"},
+        {"d:/profiles/ann/", "d:/profiles/ann\\Gobbla"},
+        {"C:\\", "C:\\Gobbla"},
+        {"\\\\server\\home\\ann", "\\\\server\\home\\ann\\Gobbla"},
+        {"C:\\Users\\J\xc3\xbcrgen\\AppData\\Local", "C:\\Users\\J\xc3\xbcrgen\\AppData\\Local\\Gobbla"},
+        // Relative, or no drive: not where a profile lives.
+        {"AppData\\Local", std::nullopt},
+        {"C:AppData", std::nullopt},
+        {"\\AppData", std::nullopt},
+        {"", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localAppData ? c.localAppData : "(unset)");
+        EXPECT_EQ(bs::windowsFolder(c.localAppData), c.folder);
+    }
 }
 
 TEST(BestScoreParse, OnlyOneDecimalNumberInRangeIsAScore) {
@@ -132,7 +170,7 @@ TEST(BestScoreParse, OnlyOneDecimalNumberInRangeIsAScore) {
 
 TEST_F(BestScore, AMissingFolderOrFileIsNoScore) {
     EXPECT_EQ(bs::read(folder_), std::nullopt);
-    fs::create_directories(folder_);
+    makeFolder();
     EXPECT_EQ(bs::read(folder_), std::nullopt);
 }
 
@@ -144,7 +182,7 @@ TEST_F(BestScore, ABadFileIsNoScoreAndTheNextGameReplacesIt) {
         void (*make)(const std::string& file);
         bool replaceable;  // a rename can put a file in its place
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"empty", [](const std::string& f) { w(f, ""); }, true},
         {"garbage", [](const std::string& f) { w(f, "\x7f" "ELF\x02\x01\x01"); }, true},
         {"text", [](const std::string& f) { w(f, "best=12\n"); }, true},
@@ -154,9 +192,6 @@ TEST_F(BestScore, ABadFileIsNoScoreAndTheNextGameReplacesIt) {
         {"huge", [](const std::string& f) { w(f, std::string(1 << 20, '7')); }, true},
         {"a score then a huge tail",
          [](const std::string& f) { w(f, "100\n" + std::string(1 << 16, ' ')); }, true},
-        {"dangling link", [](const std::string& f) { fs::create_symlink("nowhere", f); }, true},
-        {"link loop", [](const std::string& f) { fs::create_symlink("best-score", f); }, true},
-        {"fifo", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, true},
         {"a folder", [](const std::string& f) { fs::create_directory(f); }, false},
         {"a folder with files",
          [](const std::string& f) {
@@ -165,11 +200,23 @@ TEST_F(BestScore, ABadFileIsNoScoreAndTheNextGameReplacesIt) {
          },
          false},
     };
+#ifndef _WIN32
+    // A link is never read through, and the rename replaces the link itself.
+    cases.push_back({"dangling link", [](const std::string& f) { fs::create_symlink("nowhere", f); }, true});
+    cases.push_back({"link loop", [](const std::string& f) { fs::create_symlink("best-score", f); }, true});
+    cases.push_back({"link to a score",
+                     [](const std::string& f) {
+                         w(f + "-elsewhere", "900\n");
+                         fs::create_symlink(f + "-elsewhere", f);
+                     },
+                     true});
+    cases.push_back({"fifo", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, true});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        fs::create_directories(folder_);
+        makeFolder();
         c.make(file());
         EXPECT_EQ(bs::read(folder_), std::nullopt);
 
@@ -179,6 +226,7 @@ TEST_F(BestScore, ABadFileIsNoScoreAndTheNextGameReplacesIt) {
         EXPECT_EQ(r.kept, c.replaceable) << r.error;
         EXPECT_EQ(r.error.empty(), c.replaceable) << r.error;
         if (c.replaceable) {
+            EXPECT_FALSE(fs::is_symlink(file()));
             EXPECT_EQ(contents(), "250\n");
             EXPECT_EQ(bs::read(folder_), 250);
         } else {
@@ -188,6 +236,7 @@ TEST_F(BestScore, ABadFileIsNoScoreAndTheNextGameReplacesIt) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(BestScore, AFileTheUserCannotReadIsNoScore) {
     put("900\n");
     fs::permissions(file(), fs::perms::none);
@@ -221,6 +270,8 @@ TEST_F(BestScore, AFileTheUserCannotReadIsNoScore) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read a score, 2: not replaced, 3: not read back";
 }
 
+#endif
+
 TEST_F(BestScore, TheHigherScoreStays) {
     struct Step {
         int score;
@@ -243,6 +294,7 @@ TEST_F(BestScore, TheHigherScoreStays) {
     EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
+#ifndef _WIN32
 TEST_F(BestScore, MissingFoldersAreMadePrivate) {
     const std::string deep = (scratch_ / "a" / "b" / "gobbla").string();
     const bs::Recorded r = bs::record(deep, 30);
@@ -258,6 +310,8 @@ TEST_F(BestScore, MissingFoldersAreMadePrivate) {
     EXPECT_EQ(st.st_mode & 0077, 0u) << "the file is the user's alone";
 }
 
+#endif
+
 TEST_F(BestScore, AFolderThatCannotBeMadeIsReportedNotFatal) {
     // A plain file where the state folder's parent should be.
     std::ofstream(scratch_ / "a") << "x";
@@ -269,6 +323,7 @@ TEST_F(BestScore, AFolderThatCannotBeMadeIsReportedNotFatal) {
     EXPECT_NE(r.error.find(scratch_.string()), std::string::npos) << r.error;
 }
 
+#ifndef _WIN32
 // Writers and readers at once, in processes of their own as games are: a
 // reader never sees anything but a whole score, never a lower one than it
 // saw before, and the highest score of all stays.
@@ -331,5 +386,234 @@ TEST_F(BestScore, GamesEndingAtOnceLeaveTheHighestAndReadersSeeWholeScores) {
     EXPECT_EQ(bs::read(folder_), highest);
     EXPECT_EQ(strays(), std::vector<std::string>{});
 }
+
+#endif
+
+TEST(BestScoreLine, SaysWhenTheBestWasBeaten) {
+    struct Case {
+        const char* name;
+        int score;
+        std::optional<bs::Recorded> recorded;
+        const char* line;
+    };
+    const auto rec = [](std::optional<int> before, int best, bool kept) {
+        bs::Recorded r;
+        r.before = before;
+        r.best = best;
+        r.kept = kept;
+        return r;
+    };
+    const Case cases[] = {
+        {"no best score kept", 1200, std::nullopt, "Gobbla: score 1200"},
+        {"the first", 1200, rec(std::nullopt, 1200, true), "Gobbla: score 1200, a new best"},
+        {"the first, of nothing", 0, rec(std::nullopt, 0, true), "Gobbla: score 0, best 0"},
+        {"beaten", 1200, rec(900, 1200, true), "Gobbla: score 1200, a new best (the best was 900)"},
+        {"equalled", 1200, rec(1200, 1200, true), "Gobbla: score 1200, best 1200"},
+        {"below", 800, rec(1200, 1200, true), "Gobbla: score 800, best 1200"},
+        // Not written: nothing is claimed as kept.
+        {"beaten, not kept", 1200, rec(900, 1200, false), "Gobbla: score 1200, best 1200"},
+        {"below, not kept", 100, rec(900, 900, false), "Gobbla: score 100, best 900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bs::scoreLine(c.score, c.recorded), c.line);
+    }
+}
+
+TEST(BestScoreWarning, OnlyWhenTheScoreWouldHaveCounted) {
+    struct Case {
+        const char* name;
+        int score;
+        std::optional<int> before;
+        bool kept;
+        const char* error;
+        bool warn;
+    };
+    const Case cases[] = {
+        {"kept", 500, 100, true, "", false},
+        {"beats the best, not kept", 500, 100, false, "x: read-only", true},
+        {"no best known, not kept", 500, std::nullopt, false, "x: not the user's own", true},
+        {"below the best, not kept", 50, 100, false, "x: another game still holds it", false},
+        {"equal to the best, not kept", 100, 100, false, "x: read-only", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bs::Recorded r;
+        r.before = c.before;
+        r.kept = c.kept;
+        r.error = c.error;
+        EXPECT_EQ(bs::worthWarning(c.score, r), c.warn);
+    }
+}
+
+// Writers at once, on threads of one program: each game's lock is its own
+// open file, so they take turns as processes do, on both systems.
+TEST_F(BestScore, WritersAtOnceLeaveTheHighest) {
+    constexpr int kWriters = 4;
+    constexpr int kEach = 25;
+    std::atomic<bool> go{false};
+    std::atomic<int> lost{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t) {
+        writers.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < kEach; ++i) {
+                // Interleaved, so that every writer's scores rise and fall.
+                const int score = 10 + ((i * kWriters + t) * 37) % 1000;
+                const bs::Recorded r = bs::record(folder_, score, std::chrono::seconds(30));
+                if (!r.kept || r.best < score) ++lost;
+            }
+        });
+    }
+    go = true;
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(lost, 0);
+    int highest = 0;
+    for (int t = 0; t < kWriters; ++t)
+        for (int i = 0; i < kEach; ++i) highest = std::max(highest, 10 + ((i * kWriters + t) * 37) % 1000);
+    EXPECT_EQ(bs::read(folder_), highest);
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// The lock as another game holds it, until destroyed.
+class OtherGame {
+public:
+    explicit OtherGame(const std::string& lock) {
+#ifdef _WIN32
+        h_ = ::CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        OVERLAPPED at{};
+        held_ = h_ != INVALID_HANDLE_VALUE && ::LockFileEx(h_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+#else
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+#endif
+    }
+    ~OtherGame() {
+#ifdef _WIN32
+        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+#else
+        if (fd_ >= 0) ::close(fd_);
+#endif
+    }
+    bool held() const { return held_; }
+
+private:
+#ifdef _WIN32
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+    bool held_ = false;
+};
+
+TEST_F(BestScore, AGameHoldingTheLockIsWaitedForABoundedTimeOnly) {
+    put("300\n");
+    {
+        OtherGame other(folder_ + "/best-score.lock");
+        ASSERT_TRUE(other.held());
+        const bs::Recorded r = bs::record(folder_, 700, std::chrono::milliseconds(100));
+        EXPECT_FALSE(r.kept);
+        EXPECT_EQ(r.before, 300);
+        EXPECT_EQ(r.best, 700);
+        EXPECT_NE(r.error.find("best-score.lock"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("another game"), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line";
+        EXPECT_TRUE(bs::worthWarning(700, r));
+        EXPECT_EQ(contents(), "300\n");
+    }
+    // Once the other game is done, the next one writes.
+    EXPECT_TRUE(bs::record(folder_, 700).kept);
+    EXPECT_EQ(contents(), "700\n");
+}
+
+#ifndef _WIN32
+// Where the game may write: a folder the user owns and nobody else can
+// write to, after any link to it; the lock and the temporary file never
+// through a link.
+TEST_F(BestScore, OnlyAFolderOfTheUsersOwnIsWrittenIn) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& folder, const fs::path& elsewhere);
+        bool kept;
+        const char* why;  // in the error when not kept
+    };
+    const Case cases[] = {
+        {"the user's own, private",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             fs::permissions(f, fs::perms::owner_all, fs::perm_options::replace);
+         },
+         true, ""},
+        {"linked by the user to a private folder of theirs",
+         [](const fs::path& f, const fs::path& e) {
+             fs::create_directory(e);
+             fs::permissions(e, fs::perms::owner_all, fs::perm_options::replace);
+             fs::create_directory_symlink(e, f);
+         },
+         true, ""},
+        {"writable by everyone",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             fs::permissions(f, fs::perms::all, fs::perm_options::replace);
+         },
+         false, "others may write"},
+        {"writable by the group",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             fs::permissions(f, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+         },
+         false, "others may write"},
+        {"a link to another program's shared folder",
+         [](const fs::path& f, const fs::path& e) {
+             fs::create_directory(e);
+             fs::permissions(e, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+             fs::create_directory_symlink(e, f);
+         },
+         false, "others may write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const fs::path elsewhere = scratch_ / "elsewhere";
+        c.make(folder_, elsewhere);
+        const bs::Recorded r = bs::record(folder_, 40);
+        EXPECT_EQ(r.kept, c.kept) << r.error;
+        EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+        // Nothing at all is made in a folder that is not ours.
+        const fs::path real = fs::is_symlink(folder_) ? elsewhere : fs::path(folder_);
+        EXPECT_EQ(fs::exists(real / "best-score"), c.kept);
+        EXPECT_EQ(fs::exists(real / "best-score.lock"), c.kept);
+        if (!c.kept) {
+            EXPECT_EQ(bs::read(folder_), std::nullopt) << "a score planted there is not believed";
+        }
+    }
+}
+
+TEST_F(BestScore, AFolderOfAnotherUserIsNotWrittenIn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the folder to another user";
+    makeFolder();
+    ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+    const bs::Recorded r = bs::record(folder_, 40);
+    EXPECT_FALSE(r.kept);
+    EXPECT_NE(r.error.find("not the user's own"), std::string::npos) << r.error;
+    EXPECT_FALSE(fs::exists(folder_ + "/best-score"));
+    EXPECT_FALSE(fs::exists(folder_ + "/best-score.lock"));
+}
+
+TEST_F(BestScore, APlantedLinkForTheLockIsRefusedNotFollowed) {
+    makeFolder();
+    put("100\n");
+    const std::string target = (scratch_ / "victim").string();
+    fs::create_symlink(target, folder_ + "/best-score.lock");
+    const bs::Recorded r = bs::record(folder_, 500);
+    EXPECT_FALSE(r.kept);
+    EXPECT_NE(r.error.find("best-score.lock"), std::string::npos) << r.error;
+    EXPECT_FALSE(fs::exists(target)) << "the link was followed to create the file it names";
+    EXPECT_EQ(contents(), "100\n");
+    EXPECT_TRUE(fs::is_symlink(folder_ + "/best-score.lock"));
+}
+#endif
 
 }  // namespace

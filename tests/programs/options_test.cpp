@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <sstream>
 
 #include "programs/gobbla/options.h"
@@ -16,14 +18,20 @@ struct Case {
     std::vector<std::string> args;
     Action action;
     bool noState;
-    const char* errorNames;  // for Action::error: the argument the message names
+    const char* error;  // for Action::error: the whole message
+    bool mute = false;
+    std::optional<std::string> record = {}, replay = {};
 };
 
+// The same table on Linux and, built as a Windows program, under Wine: one
+// module, the same options and messages on both systems.
 TEST(GobblaOptions, EachArgumentListDecidesOneThing) {
     const Case cases[] = {
         {{}, Action::play, false, nullptr},
         {{"--no-state"}, Action::play, true, nullptr},
         {{"--no-state", "--no-state"}, Action::play, true, nullptr},
+        {{"--mute"}, Action::play, false, nullptr, true},
+        {{"--mute", "--no-state"}, Action::play, true, nullptr, true},
         {{"--help"}, Action::help, false, nullptr},
         {{"-h"}, Action::help, false, nullptr},
         {{"--version"}, Action::version, false, nullptr},
@@ -31,46 +39,109 @@ TEST(GobblaOptions, EachArgumentListDecidesOneThing) {
         // The first that decides wins, so a later bad one is not reached.
         {{"--help", "--bogus"}, Action::help, false, nullptr},
         {{"--version", "--help"}, Action::version, false, nullptr},
-        {{"--bogus", "--help"}, Action::error, false, "'--bogus'"},
-        {{"--bogus"}, Action::error, false, "'--bogus'"},
-        {{"-x"}, Action::error, false, "'-x'"},
-        {{"--help=yes"}, Action::error, false, "'--help=yes'"},
-        {{"--no-state=1"}, Action::error, false, "'--no-state=1'"},
-        {{"--"}, Action::error, false, "'--'"},
-        {{"-"}, Action::error, false, "'-'"},
-        {{"level2"}, Action::error, false, "'level2'"},
-        {{""}, Action::error, false, "''"},
-        {{"--no-state", "extra"}, Action::error, true, "'extra'"},
+        {{"--help", "--record"}, Action::help, false, nullptr},
+        {{"--bogus", "--help"}, Action::error, false, "gobbla: unknown option '--bogus'"},
+        {{"--bogus"}, Action::error, false, "gobbla: unknown option '--bogus'"},
+        {{"-x"}, Action::error, false, "gobbla: unknown option '-x'"},
+        {{"--help=yes"}, Action::error, false, "gobbla: unknown option '--help=yes'"},
+        {{"--no-state=1"}, Action::error, false, "gobbla: unknown option '--no-state=1'"},
+        {{"--mute=on"}, Action::error, false, "gobbla: unknown option '--mute=on'"},
+        {{"--"}, Action::error, false, "gobbla: unknown option '--'"},
+        {{"-"}, Action::error, false, "gobbla: unknown option '-'"},
+        {{"level2"}, Action::error, false, "gobbla: unexpected argument 'level2'"},
+        {{""}, Action::error, false, "gobbla: unexpected argument ''"},
+        {{"--no-state", "extra"}, Action::error, true, "gobbla: unexpected argument 'extra'"},
+        // An argument's control bytes are shown, never sent to the terminal.
+        {{"--x\x1b]0;PWNED\x07"}, Action::error, false, "gobbla: unknown option '--x\\x1b]0;PWNED\\x07'"},
+        // The demos: a file each, one at a time.
+        {{"--record", "a.keys"}, Action::play, false, nullptr, false, "a.keys"},
+        {{"--replay", "b.keys"}, Action::play, false, nullptr, false, {}, "b.keys"},
+        {{"--record=c.keys", "--mute"}, Action::play, false, nullptr, true, "c.keys"},
+        {{"--no-state", "--replay=d.keys"}, Action::play, true, nullptr, false, {}, "d.keys"},
+        {{"--record", "--help"}, Action::play, false, nullptr, false, "--help"},  // the next word is the file
+        {{"--record"}, Action::error, false, "gobbla: --record needs a file name"},
+        {{"--replay"}, Action::error, false, "gobbla: --replay needs a file name"},
+        {{"--replay="}, Action::error, false, "gobbla: --replay needs a file name"},
+        {{"--record", ""}, Action::error, false, "gobbla: --record needs a file name"},
+        {{"--record", "a", "--replay", "b"}, Action::error, false,
+         "gobbla: --record and --replay cannot be used together"},
+        {{"--replay=b", "--record=a"}, Action::error, false,
+         "gobbla: --record and --replay cannot be used together"},
+        {{"--record", "a", "--record", "b"}, Action::play, false, nullptr, false, "b"},
+        {{"--recorder", "x"}, Action::error, false, "gobbla: unknown option '--recorder'"},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += "[" + a + "] ";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
         const Options o = parseOptions(c.args);
         EXPECT_EQ(o.action, c.action);
         EXPECT_EQ(o.noState, c.noState);
-        if (c.errorNames) {
-            EXPECT_EQ(o.error.rfind("gobbla: ", 0), 0u) << o.error;
-            EXPECT_NE(o.error.find(c.errorNames), std::string::npos) << o.error;
-            EXPECT_EQ(o.error.find('\n'), std::string::npos) << "one line: " << o.error;
-        } else {
-            EXPECT_EQ(o.error, "");
+        EXPECT_EQ(o.error, c.error ? c.error : "");
+        if (!c.error) {
+            EXPECT_EQ(o.mute, c.mute);
+            EXPECT_EQ(o.record, c.record);
+            EXPECT_EQ(o.replay, c.replay);
         }
     }
 }
 
-TEST(GobblaOptions, HelpSaysWhatAPlayerNeeds) {
-    const std::string help = programs::gobbla::helpText();
-    for (const char* needed : {"Usage: gobbla", "maze", "arrow keys", "H, K, M, P", "Ctrl-C",
-                               "50 columns by 25 rows", "30 by 31", "ALSA's default device",
-                               "best-score", "--no-state", "GOBBLA_NO_STATE", "--help",
-                               "--version", "Exit status", "130"}) {
-        EXPECT_NE(help.find(needed), std::string::npos) << needed;
+TEST(GobblaOptions, TheEnvironmentCountsWhenSetAndNotEmpty) {
+    struct Env {
+        const char* noState;
+        const char* noColor;
+        bool expectNoState, expectNoColor;
+    };
+    const Env cases[] = {
+        {nullptr, nullptr, false, false}, {"", "", false, false},   {"1", nullptr, true, false},
+        {nullptr, "1", false, true},      {"yes", "0", true, true}, {"", "x", false, true},
+    };
+    for (const Env& e : cases) {
+        SCOPED_TRACE(std::string(e.noState ? e.noState : "(unset)") + " " + (e.noColor ? e.noColor : "(unset)"));
+        const Options o = parseOptions({}, programs::gobbla::Environment{e.noState, e.noColor});
+        EXPECT_EQ(o.noState, e.expectNoState);
+        EXPECT_EQ(o.noColor, e.expectNoColor);
     }
+    // --no-state adds to the environment, never takes away.
+    EXPECT_TRUE(parseOptions({"--no-state"}, programs::gobbla::Environment{"", nullptr}).noState);
+}
+
+struct HelpCase {
+    programs::gobbla::System system;
+    const char* name;
+    std::vector<const char*> needed;
+};
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class GobblaHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(GobblaHelp, SaysWhatAPlayerNeeds) {
+    const std::string help = programs::gobbla::helpText(GetParam().system);
+    for (const char* needed : {"Usage: gobbla", "maze", "arrow keys", "H, K, M, P", "Ctrl-C",
+                               "50 columns by 25 rows", "30 by 31", "best-score", "--no-state",
+                               "GOBBLA_NO_STATE", "--mute", "--record FILE", "--replay FILE", "--help",
+                               "--version", "Exit status", "130"})
+        EXPECT_NE(help.find(needed), std::string::npos) << needed;
+    for (const char* needed : GetParam().needed) EXPECT_NE(help.find(needed), std::string::npos) << needed;
     // It fits a terminal of 80 columns, and ends its last line.
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(help.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, GobblaHelp,
+    ::testing::Values(HelpCase{programs::gobbla::System::posix, "Linux",
+                               {"terminal", "ALSA's default device", "XDG_STATE_HOME", "NO_COLOR"}},
+                      HelpCase{programs::gobbla::System::windows, "Windows",
+                               {"Windows console", "Beep", "%LOCALAPPDATA%\\Gobbla\\best-score",
+                                "149 after", "Ctrl-Break", "129 when the console window is closed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GobblaOptions, TheExitStatusesAreTheOnesTheHelpNames) {
+    EXPECT_EQ(programs::gobbla::kExitCtrlC, 130);
+    const std::string help = programs::gobbla::helpText(programs::gobbla::System::windows);
+    for (const int status : {programs::gobbla::kExitCtrlC, programs::gobbla::kExitCtrlBreak,
+                             programs::gobbla::kExitClosed, programs::gobbla::kExitLogOff})
+        EXPECT_NE(help.find(std::to_string(status) + " "), std::string::npos) << status;
 }
 
 TEST(GobblaOptions, VersionIsTheProjectsAndTheChangelogHasIt) {

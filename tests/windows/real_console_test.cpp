@@ -274,6 +274,42 @@ TEST_F(RealConsole, TheConsoleCommandsActOnTheRealConsole) {
     EXPECT_EQ(windowHeight(), 25);
 }
 
+// However many other records come first (mouse moves over the window,
+// focus, size), an arrow key waiting in the input is seen.
+TEST(RealConsoleKeyboard, AnArrowKeyIsSeenBehindAFloodOfOtherRecords) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(in);
+    std::vector<INPUT_RECORD> records(1000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].EventType = i % 10 == 9 ? FOCUS_EVENT : MOUSE_EVENT;
+        if (records[i].EventType == MOUSE_EVENT) {
+            records[i].Event.MouseEvent.dwMousePosition = COORD{static_cast<SHORT>(i % 30), 5};
+            records[i].Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+        } else {
+            records[i].Event.FocusEvent.bSetFocus = TRUE;
+        }
+    }
+    INPUT_RECORD key{};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.wVirtualKeyCode = VK_RIGHT;
+    key.Event.KeyEvent.wVirtualScanCode = 77;
+    key.Event.KeyEvent.dwControlKeyState = ENHANCED_KEY;
+    records.push_back(key);
+    key.Event.KeyEvent.bKeyDown = FALSE;
+    records.push_back(key);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &written));
+    ASSERT_EQ(written, records.size());
+
+    EXPECT_NE(ic::platform::_kbhit(), 0);
+    EXPECT_EQ(ic::platform::_getch(), 224);
+    EXPECT_EQ(ic::platform::_getch(), 77);
+    EXPECT_EQ(ic::platform::_kbhit(), 0);
+    FlushConsoleInputBuffer(in);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

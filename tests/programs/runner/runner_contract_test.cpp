@@ -382,6 +382,18 @@ TEST(RunnerOptions, GoodOptionsInBothForms) {
     EXPECT_EQ(spaced.out, joined.out);
 }
 
+TEST(RunnerOptions, VersionAndHelpPrintAndExit) {
+    const support::Run version = runHeadless("", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_TRUE(version.out.rfind("gobbla-headless ", 0) == 0 && version.out.back() == '\n' &&
+                std::count(version.out.begin(), version.out.end(), '\n') == 1)
+        << version.out;
+    const support::Run help = runHeadless("", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+}
+
 TEST(RunnerOptions, KeysFromAFileOrStandardInputAlike) {
     const support::ScratchDir dir("keys");
     dir.write("keys", "0 enter\n5300 77\n");

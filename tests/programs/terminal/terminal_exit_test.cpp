@@ -77,11 +77,12 @@ struct Ending {
 };
 
 const Ending kEndings[] = {
-    // The way out a player takes: a key on the game-over screen. A stored
-    // best below any game's score, and one above.
-    {"game_over", During::gameOver, byKey("Enter"), 0, {"Gobbla: score {score}, best {score}", "{score}\n"}},
+    // The way out a player takes: a key on the game-over screen. No stored
+    // best, one below any game's score, and one above; a beaten best is
+    // said to be one.
+    {"game_over", During::gameOver, byKey("Enter"), 0, {"Gobbla: score {score}, a new best", "{score}\n"}},
     {"game_over_beats_the_best", During::gameOver, byKey("Enter"), 0,
-     {"Gobbla: score {score}, best {score}", "{score}\n"}, {"0\n"}},
+     {"Gobbla: score {score}, a new best (the best was 0)", "{score}\n"}, {"0\n"}},
     {"game_over_below_the_best", During::gameOver, byKey("Enter"), 0,
      {"Gobbla: score {score}, best 99999", "99999\n"}, {"99999\n"}},
     // Keys that end the process by a signal.

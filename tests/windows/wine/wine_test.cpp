@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@ const std::string kWindowsBuild = GOBBLA_WINDOWS_BUILD;
 const std::string kHeadlessExe = kWindowsBuild + "/programs/gobbla-headless.exe";
 const std::string kGobblaExe = kWindowsBuild + "/programs/gobbla.exe";
 const std::string kRealConsoleExe = kWindowsBuild + "/tests/windows/real_console_tests.exe";
+const std::string kKeeperExe = kWindowsBuild + "/tests/windows/console_keeper_tests.exe";
 
 // Every Windows program runs through tools/wine-run.sh in the Windows
 // build's own Wine prefix.
@@ -134,6 +136,33 @@ TEST_P(SameRecords, AsTheLinuxRunnerByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Scripts, SameRecords, ::testing::ValuesIn(scripts()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same command line: --cast as on Linux, to the byte; a key script of
+// any name opens (its name is not in any ANSI code page).
+TEST(GobblaHeadlessExe, CastsAndUnicodeNamesAsOnLinux) {
+    ASSERT_TRUE(built(kHeadlessExe));
+    ScratchDir dir;
+    const std::string name = "\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87\xd0\xb8.keys";  // ключи.keys
+    dir.write(name, "0 enter\n60000 enter\n");
+    const support::Run linux = support::runHeadless("0 enter\n60000 enter\n", {"--cast", dir.file("linux.cast")});
+    ASSERT_EQ(linux.status, 0) << linux.err;
+
+    std::vector<std::string> argv = wine();
+    argv.insert(argv.end(), {kHeadlessExe, "--keys", dir.file(name), "--cast", dir.file("windows.cast")});
+    const RunResult windows = gobbla_test::runProgram(argv);
+    EXPECT_EQ(windows.status, 0) << windows.err;
+    EXPECT_EQ(windows.out, linux.out);
+    const auto linuxCast = dir.read("linux.cast"), windowsCast = dir.read("windows.cast");
+    ASSERT_TRUE(linuxCast && windowsCast);
+    EXPECT_GT(linuxCast->size(), 1000u);
+    EXPECT_TRUE(*windowsCast == *linuxCast) << "the casts differ";
+
+    argv = wine();
+    argv.insert(argv.end(), {kHeadlessExe, "--version"});
+    const RunResult version = gobbla_test::runProgram(argv);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("gobbla-headless ", 0), 0u) << version.out;
+}
+
 // ---- The console object on the real console ----
 
 struct Size {
@@ -158,7 +187,7 @@ TEST_P(RealConsole, TheConsoleObjectsChecksPass) {
     ASSERT_TRUE(status.has_value()) << tm.capture().dump();
     const auto results = tm.dir().read("results.xml");
     ASSERT_TRUE(results.has_value());
-    EXPECT_NE(results->find("tests=\"11\""), std::string::npos) << *results;
+    EXPECT_NE(results->find("tests=\"12\""), std::string::npos) << *results;
     EXPECT_EQ(*status, "0\n") << *results;
 }
 
@@ -166,6 +195,85 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RealConsole, ::testing::Values(Size{100, 40}
                          [](const auto& info) {
                              return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows);
                          });
+
+// ---- The console given back ----
+
+struct Ending {
+    const char* name;  // the case of console_keeper_tests.exe
+    int cols, rows;
+};
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+// Runs one case of console_keeper_tests.exe in a terminal of its own;
+// returns the folder it worked in.
+void runKeeperCase(const Ending& e, TmuxSession*& session) {
+    ASSERT_TRUE(built(kKeeperExe));
+    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
+    const std::string script =
+        "cd \"$(dirname \"$0\")\"\n"
+        "GOBBLA_KEEPER_DIR=\"Z:$(pwd)\" env " + wineEnv() + " '" + kKeeperExe +
+        "' --gtest_filter=" + e.name + " --gtest_output=xml:results.xml\n"
+        "echo $? > status.part; mv status.part status\n"
+        "exec sleep 1000\n";
+    session = new TmuxSession(e.cols, e.rows, script);
+    const auto status = session->waitForFile("status", std::chrono::seconds(200));
+    ASSERT_TRUE(status.has_value()) << session->capture().dump();
+    const auto results = session->dir().read("results.xml");
+    ASSERT_TRUE(results.has_value());
+    EXPECT_NE(results->find("tests=\"1\""), std::string::npos) << "no such case: " << *results;
+    EXPECT_EQ(*status, "0\n") << *results;
+}
+
+class ConsoleGivenBack : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(ConsoleGivenBack, EveryValueReadsBackAsItWas) {
+    TmuxSession* session = nullptr;
+    runKeeperCase(GetParam(), session);
+    delete session;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ConsoleGivenBack,
+    ::testing::Values(Ending{"Keeper.CtrlCEventGivesEverythingBack", 100, 40},
+                      Ending{"Keeper.AReplayOfAnyNameAndCtrlCEndsIt", 100, 40},
+                      Ending{"Keeper.TheBestScorePersistsBetweenGames", 100, 40},
+                      Ending{"Keeper.CtrlBreakEventGivesEverythingBack", 100, 40},
+                      Ending{"Keeper.CtrlCAsAKeyEndsTheGameNeverStartsIt", 100, 40},
+                      Ending{"Keeper.WithoutAConsoleTheRefusalChangesNothing", 100, 40},
+                      Ending{"KeeperSmall.AConsoleTooSmallShowsTheNoticeUntilCtrlC", 40, 20}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        return name.substr(name.find('.') + 1);
+    });
+
+// A whole game to its end, recorded on Windows: the console comes back,
+// and the Linux runner replays the recording to the very screen the game
+// ended on.
+TEST(GobblaExe, AGameRecordedOnWindowsReplaysOnLinuxToTheSameScreen) {
+    TmuxSession* session = nullptr;
+    runKeeperCase(Ending{"Keeper.GameOverGivesEverythingBackAndPrintsTheScore", 100, 40}, session);
+    std::unique_ptr<TmuxSession> owned(session);
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto keys = session->dir().read("recording.keys");
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(keys->find('\r'), std::string::npos) << "lines end in LF alone, as on Linux";
+    EXPECT_NE(keys->find(" right\n"), std::string::npos) << "an arrow key by its name: " << *keys;
+    const auto screen = session->dir().read("screen.txt");
+    ASSERT_TRUE(screen.has_value());
+
+    const support::Run linux = support::runHeadless(*keys, {});
+    ASSERT_EQ(linux.status, 0) << linux.err;
+    ASSERT_TRUE(linux.parsed);
+    EXPECT_EQ(linux.endReason, "exit");
+    // The frame at the last key wait: the game over screen the player left.
+    const support::Frame* last = nullptr;
+    for (const support::Frame& f : linux.frames)
+        if (f.at == "getch" || f.at == "getche") last = &f;
+    ASSERT_NE(last, nullptr);
+    std::string replayed;
+    for (int y = 0; y < last->height; ++y) replayed += last->row(y) + "\n";
+    EXPECT_EQ(*screen, replayed);
+}
 
 // ---- The game in a terminal ----
 

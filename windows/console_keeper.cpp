@@ -1,0 +1,126 @@
+#include "windows/console_keeper.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "windows/console_host.h"
+#include "windows/unicode.h"
+
+namespace windows {
+
+struct ConsoleKeeper::Noted {
+    HANDLE in = nullptr;
+    HANDLE stdOut = nullptr;  // the standard output handle as it was
+    HANDLE out = nullptr;     // the player's screen buffer
+    HANDLE game = nullptr;  // the game's
+    DWORD inMode = 0;
+    DWORD outMode = 0;
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+    CONSOLE_CURSOR_INFO cursor{};
+    std::wstring title;
+    HWND window = nullptr;
+    RECT place{};
+};
+
+namespace {
+
+ConsoleEventHandler gHandler = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    if (!gHandler) return FALSE;
+    switch (event) {
+    case CTRL_C_EVENT: gHandler(ConsoleEvent::ctrlC); break;
+    case CTRL_BREAK_EVENT: gHandler(ConsoleEvent::ctrlBreak); break;
+    case CTRL_CLOSE_EVENT: gHandler(ConsoleEvent::close); break;
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: gHandler(ConsoleEvent::logOff); break;
+    default: return FALSE;
+    }
+    return TRUE;  // the game is ending by another way, which gives the console back
+}
+
+std::wstring titleOf() {
+    // GetConsoleTitleW answers 0 for an empty title as for a failure.
+    std::wstring title(64 * 1024, L'\0');
+    const DWORD n = ::GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+    title.resize(n < title.size() ? n : 0);
+    return title;
+}
+
+}  // namespace
+
+std::string ConsoleKeeper::take(ConsoleEventHandler handler) {
+    Noted& n = *(noted_ = new Noted);
+    n.in = ::GetStdHandle(STD_INPUT_HANDLE);
+    n.stdOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    // A handle of the buffer shown now, whatever comes to be shown later
+    // (Wine's standard output handle follows the buffer shown).
+    n.out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    if (n.out == INVALID_HANDLE_VALUE) return "the console cannot be read: " + errorText(::GetLastError());
+    if (!::GetConsoleMode(n.in, &n.inMode) || !::GetConsoleMode(n.out, &n.outMode) ||
+        !::GetConsoleScreenBufferInfo(n.out, &n.buffer) || !::GetConsoleCursorInfo(n.out, &n.cursor))
+        return "the console cannot be read: " + errorText(::GetLastError());
+    n.title = titleOf();
+    n.window = ::GetConsoleWindow();
+    if (n.window && !::GetWindowRect(n.window, &n.place)) n.window = nullptr;
+
+    // Events first: from here on every end gives the console back.
+    gHandler = handler;
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+
+    n.game = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (n.game == INVALID_HANDLE_VALUE || !::SetConsoleActiveScreenBuffer(n.game))
+        return "the console gives no screen buffer for the game: " + errorText(::GetLastError());
+    ::SetStdHandle(STD_OUTPUT_HANDLE, n.game);
+    // Ctrl-C as an event, no quick edit, no mouse or window records; the
+    // insert mode as it was.
+    ::SetConsoleMode(n.in, (n.inMode & ENABLE_INSERT_MODE) | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
+    return {};
+}
+
+void ConsoleKeeper::giveBack() {
+    if (!noted_ || givenBack_ || noted_->out == INVALID_HANDLE_VALUE) return;
+    givenBack_ = true;
+    const Noted& n = *noted_;
+    // The keys typed for the game are not the shell's.
+    ::FlushConsoleInputBuffer(n.in);
+    ::SetConsoleMode(n.in, n.inMode);
+    if (n.game && n.game != INVALID_HANDLE_VALUE) {
+        ::SetConsoleActiveScreenBuffer(n.out);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, n.stdOut);
+    }
+    // The player's buffer was never drawn on; what a console may have moved
+    // with the buffer shown is set again all the same, window last (a
+    // buffer may not be smaller than its window, nor a window larger).
+    ::SetConsoleMode(n.out, n.outMode);
+    ::SetConsoleTextAttribute(n.out, n.buffer.wAttributes);
+    ::SetConsoleCursorInfo(n.out, &n.cursor);
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    if (::GetConsoleScreenBufferInfo(n.out, &now)) {
+        const SMALL_RECT& was = n.buffer.srWindow;
+        const bool sameSize = now.dwSize.X == n.buffer.dwSize.X && now.dwSize.Y == n.buffer.dwSize.Y;
+        const bool sameWindow = now.srWindow.Left == was.Left && now.srWindow.Top == was.Top &&
+                                now.srWindow.Right == was.Right && now.srWindow.Bottom == was.Bottom;
+        if (!sameSize && !::SetConsoleScreenBufferSize(n.out, n.buffer.dwSize)) {
+            ::SetConsoleWindowInfo(n.out, TRUE, &was);
+            ::SetConsoleScreenBufferSize(n.out, n.buffer.dwSize);
+        }
+        if (!sameWindow) ::SetConsoleWindowInfo(n.out, TRUE, &was);
+    }
+    ::SetConsoleCursorPosition(n.out, n.buffer.dwCursorPosition);
+    ::SetConsoleTitleW(n.title.c_str());
+    if (n.game && n.game != INVALID_HANDLE_VALUE) showWhole(n.out);
+    if (n.window) {
+        RECT place{};
+        if (::GetWindowRect(n.window, &place) && (place.left != n.place.left || place.top != n.place.top))
+            ::SetWindowPos(n.window, nullptr, n.place.left, n.place.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+}
+
+}  // namespace windows
