@@ -84,7 +84,9 @@ std::string environment(const wchar_t* name) {
 // between two console calls; it reads the score and nothing changes it at
 // that point of a tick but the game's own end.)
 void reportScore() {
-    const Prepared& p = prepared();
+    Prepared& p = prepared();
+    // The recording's end first: where the game was left.
+    const std::string recording = p.demo.finish();
     const int score = game::highscore;
     std::optional<bs::Recorded> recorded;
     if (p.keepBestScore)
@@ -93,6 +95,7 @@ void reportScore() {
     say(stdout, bs::scoreLine(score, recorded) + "\n");
     if (recorded && bs::worthWarning(score, *recorded))
         say(stderr, "gobbla: the best score is not kept: " + recorded->error + "\n");
+    if (!recording.empty()) say(stderr, "gobbla: " + recording + "\n");
 }
 
 std::atomic<bool> gEnding{false};
@@ -209,14 +212,12 @@ int main() {
     windows::attach(front ? front : &p.host);
     int code = 0;
     try {
-        code = game::main();
+        code = p.demo.play(game::main);
     } catch (const std::exception& e) {
         end(false);
         say(stderr, std::string("gobbla: ") + e.what() + "\n");
         return 1;
     }
     end(false);
-    if (p.demo.recordingFailed())
-        say(stderr, "gobbla: the recording '" + *p.options.record + "' stops early: a line could not be written\n");
     return code;
 }

@@ -1,18 +1,10 @@
 #include "programs/headless/cast.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "host/demo/cast_recorder.h"
 #include "host/script/key_script.h"
+#include "programs/headless/cast_file.h"
 
 namespace programs::headless::cast {
 
@@ -22,116 +14,27 @@ namespace {
 // title screen's 50 columns, a level's 31 rows).
 constexpr int kCols = 50, kRows = 31;
 
-std::string gName;   // the cast's file as messages show it, quoted
-std::string gPath;   // where it goes
-int gFd = -1;        // what is written: the file itself, or the one beside it
+std::string gName;  // the cast's file as messages show it, quoted
 std::string gBuffer;
-int gError = 0;      // the first write that failed: its errno
 std::unique_ptr<host::demo::CastRecorder> gCast;
-
-// The file beside the cast's, while it is written; a signal that ends the
-// run removes it (unlink is safe in a handler).
-char gTemporary[PATH_MAX + 16] = {};
-constexpr int kEnding[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ};
-
-void onEnding(int sig) {
-    if (gTemporary[0] != '\0') ::unlink(gTemporary);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-void handleEndings(bool on) {
-    for (const int sig : kEnding) {
-        struct sigaction now{};
-        if (::sigaction(sig, nullptr, &now) != 0) continue;
-        // Ignored or handled by whoever started the runner: left so.
-        if (on && now.sa_handler == SIG_DFL && (now.sa_flags & SA_SIGINFO) == 0) ::signal(sig, onEnding);
-        if (!on && now.sa_handler == onEnding) ::signal(sig, SIG_DFL);
-    }
-}
-
-void writeOut(std::string_view text) {
-    while (!text.empty() && gError == 0) {
-        const ssize_t n = ::write(gFd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) gError = n < 0 ? errno : EIO;
-        else text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 void put(std::string_view line) {
     constexpr std::size_t kFlushAt = 64 * 1024;
     if (gBuffer.size() + line.size() > kFlushAt) {
-        writeOut(gBuffer);
+        cast_file::write(gBuffer);
         gBuffer.clear();
     }
     gBuffer.append(line);
 }
 
-bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 std::string refused(const std::string& why) { return "cannot write the cast " + gName + ": " + why; }
-
-void forgetTemporary() {
-    handleEndings(false);
-    gTemporary[0] = '\0';
-}
 
 }  // namespace
 
 std::string start(host::headless::HeadlessHost& host, const std::string& path,
                   const std::optional<std::string>& keys) {
     gName = "'" + host::script::shownForMessage(path) + "'";
-    struct stat target{};
-    const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && S_ISREG(target.st_mode)) {
-        // A file its owner keeps from being written is not replaced either.
-        if (::access(path.c_str(), W_OK) != 0) return refused(std::strerror(errno));
-        // Replaced at the end, these would be lost.
-        struct stat other{};
-        if (keys ? ::stat(keys->c_str(), &other) == 0 : ::fstat(STDIN_FILENO, &other) == 0)
-            if (same(target, other)) return refused("it is the key script's file");
-        if (::fstat(STDOUT_FILENO, &other) == 0 && same(target, other))
-            return refused("it is the file standard output goes to");
-        if (::fstat(STDERR_FILENO, &other) == 0 && same(target, other))
-            return refused("it is the file standard error goes to");
-    }
-    if (exists && !S_ISREG(target.st_mode)) {
-        // A pipe, a device: nothing there to keep.
-        gPath.clear();
-        gFd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (gFd < 0) return refused(std::strerror(errno));
-    } else {
-        // Beside the file itself, through any link, so that the rename
-        // replaces the file and keeps the link.
-        gPath = path;
-        if (exists) {
-            char resolved[PATH_MAX];
-            if (::realpath(path.c_str(), resolved)) gPath = resolved;
-        }
-        // "folder/.name.XXXXXX" (npos + 1 is 0: no folder).
-        const std::size_t slash = gPath.rfind('/');
-        const std::string temporary = gPath.substr(0, slash + 1) + "." + gPath.substr(slash + 1) + ".XXXXXX";
-        if (temporary.size() >= sizeof gTemporary) return refused(std::strerror(ENAMETOOLONG));
-        std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
-        handleEndings(true);
-        gFd = ::mkstemp(gTemporary);
-        if (gFd < 0) {
-            const int why = errno;
-            forgetTemporary();
-            return refused(std::strerror(why));
-        }
-        // As a file made afresh would be, or as the one it replaces is.
-        mode_t mode = 0666;
-        if (exists) {
-            mode = target.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode &= ~mask;
-        }
-        ::fchmod(gFd, mode);
-    }
+    if (const std::string why = cast_file::open(path, keys); !why.empty()) return refused(why);
     gCast = std::make_unique<host::demo::CastRecorder>(kCols, kRows, put);
     host.setPresentWatcher([](const device::ConsoleModel& device, std::uint64_t ms) { gCast->present(device, ms); });
     return {};
@@ -139,25 +42,12 @@ std::string start(host::headless::HeadlessHost& host, const std::string& path,
 
 std::string finish(std::uint64_t ms) {
     gCast->finish(ms);
-    writeOut(gBuffer);
+    cast_file::write(gBuffer);
     gBuffer.clear();
-    if (gError == 0 && !gPath.empty() && ::fsync(gFd) != 0) gError = errno;
-    if (::close(gFd) != 0 && gError == 0) gError = errno;
-    gFd = -1;
-    if (gError == 0 && !gPath.empty() && ::rename(gTemporary, gPath.c_str()) != 0) gError = errno;
-    if (gError != 0) {
-        discard();
-        return refused(std::strerror(gError));
-    }
-    forgetTemporary();
+    if (const std::string why = cast_file::commit(); !why.empty()) return refused(why);
     return {};
 }
 
-void discard() {
-    if (gFd >= 0) ::close(gFd);
-    gFd = -1;
-    if (gTemporary[0] != '\0') ::unlink(gTemporary);
-    forgetTemporary();
-}
+void discard() { cast_file::discard(); }
 
 }  // namespace programs::headless::cast
