@@ -148,7 +148,7 @@ TEST(GobblaHeadlessExe, CastsAndUnicodeNamesAsOnLinux) {
 
     std::vector<std::string> argv = wine();
     argv.insert(argv.end(), {kHeadlessExe, "--keys", dir.file(name), "--cast", dir.file("windows.cast")});
-    const RunResult windows = gobbla_test::runProgram(argv);
+    const ProgramRun windows = support::runProgram(argv);
     EXPECT_EQ(windows.status, 0) << windows.err;
     EXPECT_EQ(windows.out, linux.out);
     const auto linuxCast = dir.read("linux.cast"), windowsCast = dir.read("windows.cast");
@@ -158,7 +158,7 @@ TEST(GobblaHeadlessExe, CastsAndUnicodeNamesAsOnLinux) {
 
     argv = wine();
     argv.insert(argv.end(), {kHeadlessExe, "--version"});
-    const RunResult version = gobbla_test::runProgram(argv);
+    const ProgramRun version = support::runProgram(argv);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("gobbla-headless ", 0), 0u) << version.out;
 }
@@ -208,7 +208,7 @@ void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 // returns the folder it worked in.
 void runKeeperCase(const Ending& e, TmuxSession*& session) {
     ASSERT_TRUE(built(kKeeperExe));
-    ASSERT_TRUE(built(GOBBLA_TERMINAL_PATH));
+    ASSERT_TRUE(built(kGobblaExe));
     const std::string script =
         "cd \"$(dirname \"$0\")\"\n"
         "GOBBLA_KEEPER_DIR=\"Z:$(pwd)\" env " + wineEnv() + " '" + kKeeperExe +
