@@ -6,7 +6,9 @@
 // - ReplayHost gives the game the keys of a key script instead of the
 //   keyboard's, each once the game clock reaches its time, waiting in real
 //   time for it where the game waits for a key, and stops where the script
-//   ends, as the runner does.
+//   ends, as the runner does;
+// - CastHost draws every present as a cast, at the time the host behind it
+//   tells (the runner's virtual clock).
 // They know nothing of the game, nor of terminals.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "host/demo/cast_recorder.h"
 #include "host/script/game_clock.h"
 #include "host/script/key_script_writer.h"
 #include "host/script/scripted_keys.h"
@@ -121,6 +124,26 @@ private:
 
     script::ScriptedKeys keys_;
     std::function<void()> atEnd_;
+};
+
+class CastHost final : public FrontHost {
+public:
+    // The time of the host behind, in milliseconds (the runner's clock).
+    using Now = std::function<std::uint64_t()>;
+
+    CastHost(device::Host& inner, CastRecorder& cast, Now now)
+        : FrontHost(inner), cast_(cast), now_(std::move(now)) {}
+
+    void present(const device::ConsoleModel& device) override {
+        cast_.present(device, now_());
+        inner_.present(device);
+    }
+    bool keyWaiting() override { return inner_.keyWaiting(); }
+    int readKey(bool echoed) override { return inner_.readKey(echoed); }
+
+private:
+    CastRecorder& cast_;
+    Now now_;
 };
 
 }  // namespace host::demo

@@ -68,7 +68,6 @@ void HeadlessHost::endRun(std::string_view reason, std::optional<int> code) {
 
 void HeadlessHost::present(const device::ConsoleModel& device) {
     device_ = &device;
-    if (watcher_) watcher_(device, clock_.now());
     if (device.title() == title_) return;
     title_ = device.title();
     std::string out = "title ";

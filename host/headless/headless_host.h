@@ -47,10 +47,6 @@ public:
     void setMaxMs(std::optional<std::uint64_t> ms) { maxMs_ = ms; }
     // Where records go; standard output unless set.
     void setSink(std::function<void(std::string_view)> sink);
-    // Also told of every present, at the clock's time then (for --cast).
-    void setPresentWatcher(std::function<void(const device::ConsoleModel&, std::uint64_t)> watcher) {
-        watcher_ = std::move(watcher);
-    }
 
     std::uint64_t now() const { return clock_.now(); }
     std::size_t keysLeft() const { return keys_.left(); }
@@ -82,7 +78,6 @@ private:
     Frames frames_ = Frames::all;
     std::optional<std::uint64_t> maxMs_;
     std::function<void(std::string_view)> sink_;
-    std::function<void(const device::ConsoleModel&, std::uint64_t)> watcher_;
     std::string lastFrame_;
 };
 

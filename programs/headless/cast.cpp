@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/demo/cast_recorder.h"
+#include "host/demo/demo_hosts.h"
 #include "host/script/key_script.h"
 #include "programs/headless/cast_file.h"
 
@@ -17,6 +18,7 @@ constexpr int kCols = 50, kRows = 31;
 std::string gName;  // the cast's file as messages show it, quoted
 std::string gBuffer;
 std::unique_ptr<host::demo::CastRecorder> gCast;
+std::unique_ptr<host::demo::CastHost> gFront;
 
 void put(std::string_view line) {
     constexpr std::size_t kFlushAt = 64 * 1024;
@@ -31,13 +33,16 @@ std::string refused(const std::string& why) { return "cannot write the cast " + 
 
 }  // namespace
 
-std::string start(host::headless::HeadlessHost& host, const std::string& path,
-                  const std::optional<std::string>& keys) {
+std::string start(const std::string& path, const std::optional<std::string>& keys) {
     gName = "'" + host::script::shownForMessage(path) + "'";
     if (const std::string why = cast_file::open(path, keys); !why.empty()) return refused(why);
     gCast = std::make_unique<host::demo::CastRecorder>(kCols, kRows, put);
-    host.setPresentWatcher([](const device::ConsoleModel& device, std::uint64_t ms) { gCast->present(device, ms); });
     return {};
+}
+
+device::Host& front(host::headless::HeadlessHost& host) {
+    gFront = std::make_unique<host::demo::CastHost>(host, *gCast, [&host] { return host.now(); });
+    return *gFront;
 }
 
 std::string finish(std::uint64_t ms) {

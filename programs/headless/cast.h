@@ -18,11 +18,14 @@ namespace programs::headless::cast {
 // Called by the runner's main before the run, once the key script is read
 // (from keys, or standard input when none);
 // refuses a FILE that is the key script's file, or the file standard
-// output or error goes to; opens the cast's file and watches every present
-// of host. Returns an empty string, or the message for why there will be no
-// cast.
-std::string start(host::headless::HeadlessHost& host, const std::string& path,
-                  const std::optional<std::string>& keys);
+// output or error goes to; opens the cast's file. Returns an empty string,
+// or the message for why there will be no cast.
+std::string start(const std::string& path, const std::optional<std::string>& keys);
+
+// Called by the runner's main once the cast is started;
+// returns the host to put in front of host, which draws every present into
+// the cast at host's virtual time.
+device::Host& front(host::headless::HeadlessHost& host);
 
 // Called by the runner's main when the run has ended (at virtual time ms)
 // and its records are all written; completes the cast and puts it in

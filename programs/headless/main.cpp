@@ -131,12 +131,15 @@ int main(int argc, char** argv) {
     host.setFrames(options.frames);
     host.setMaxMs(options.maxMs);
     for (const auto& [name, value] : options.settings) variable(name) = value;
-    if (options.cast)
-        if (const std::string why = programs::headless::cast::start(host, *options.cast, options.keys); !why.empty())
+    device::Host* front = nullptr;
+    if (options.cast) {
+        if (const std::string why = programs::headless::cast::start(*options.cast, options.keys); !why.empty())
             return fail(why, 2);
+        front = &programs::headless::cast::front(host);
+    }
 
     try {
-        programs::headless::play(host, game::main);
+        programs::headless::play(host, game::main, front);
         out.flush();
     } catch (const WriteFailed& w) {
         // A run cut short makes no cast: an older one stays.

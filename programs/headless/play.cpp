@@ -6,12 +6,12 @@
 
 namespace programs::headless {
 
-void play(host::headless::HeadlessHost& host, int (*entry)()) {
+void play(host::headless::HeadlessHost& host, int (*entry)(), device::Host* front) {
     // Put back even when the record sink throws.
     struct Attached {
         device::Host* before;
         ~Attached() { device::attach(before); }
-    } attached{device::attach(&host)};
+    } attached{device::attach(front ? front : &host)};
     try {
         const int code = entry();
         // The entry point's last drawing, as a wait would show it.

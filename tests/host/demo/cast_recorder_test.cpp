@@ -15,6 +15,7 @@
 #include "game/gobbla.h"
 #include "host/demo/asciicast.h"
 #include "host/demo/cast_recorder.h"
+#include "host/demo/demo_hosts.h"
 #include "host/headless/headless_host.h"
 #include "programs/headless/play.h"
 
@@ -54,6 +55,7 @@ void operator delete[](void* p, std::size_t) noexcept { give(p); }
 
 namespace {
 
+using host::demo::CastHost;
 using host::demo::CastRecorder;
 
 TEST(CastRecorder, EndsWithTheCursorShownAndTheColoursReset) {
@@ -88,13 +90,13 @@ std::size_t castPeak(std::uint64_t minutes, std::uint64_t& bytes) {
     host.setMaxMs(minutes * 60'000);
     bytes = 0;
     CastRecorder recorder(50, 31, [&](std::string_view line) { bytes += line.size(); });
-    host.setPresentWatcher([&](const device::ConsoleModel& d, std::uint64_t ms) { recorder.present(d, ms); });
+    CastHost cast(host, recorder, [&host] { return host.now(); });
     game::levelcount = 0;
     game::livescount = 1'000'000;
     game::highscore = 0;
     const std::size_t before = gLive;
     gPeak = before;
-    programs::headless::play(host, game::main);
+    programs::headless::play(host, game::main, &cast);
     recorder.finish(host.now());
     return gPeak - before;
 }

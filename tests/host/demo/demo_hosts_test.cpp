@@ -457,12 +457,24 @@ TEST_P(LeftGame, TheRunnerAndTheReplayStopAtThePlayersLastScreen) {
     headless.reset();
     headless.setFrames(Frames::none);
     headless.setSink([](std::string_view) {});
-    int runnerShown = 0;
-    headless.setPresentWatcher([&](const device::ConsoleModel&, std::uint64_t) { ++runnerShown; });
+    // In front of it, a host that counts what the runner is shown.
+    struct Counting final : Host {
+        explicit Counting(Host& inner) : inner(inner) {}
+        void present(const device::ConsoleModel& d) override {
+            ++shown;
+            inner.present(d);
+        }
+        bool keyWaiting() override { return inner.keyWaiting(); }
+        int readKey(bool echoed) override { return inner.readKey(echoed); }
+        void pause(unsigned long ms) override { inner.pause(ms); }
+        void tone(unsigned long hz, unsigned long ms) override { inner.tone(hz, ms); }
+        Host& inner;
+        int shown = 0;
+    } counting(headless);
     headless.setKeys(parsedScript.keys, parsedScript.end);
-    play(headless);
+    play(counting);
     EXPECT_EQ(gEndedBy, "end-mark");
-    headless.setPresentWatcher(nullptr);
+    const int runnerShown = counting.shown;
     EXPECT_EQ(headless.now(), *parsedScript.end);
     EXPECT_EQ(runnerShown, terminal.shown + c.more) << script;
 
