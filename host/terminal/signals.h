@@ -22,10 +22,10 @@
 
 namespace host::terminal::signals {
 
-// Called by the host at start, before the terminal is touched;
-// keeps the bytes that undo the takeover (sent to outFd) and the settings
-// to put back (on inFd). False when the bytes are longer than can be kept.
-bool prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes);
+// Called by the host at start, before the terminal is touched and while no
+// handler is installed; keeps the bytes that undo the takeover (sent to
+// outFd) and the settings to put back (on inFd), however long.
+void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes);
 
 // Called by the host at start;
 // makes the wake pipe and installs the handlers. False without a pipe.
@@ -40,13 +40,22 @@ void uninstall();
 int wakeFd();
 void drainWake();
 
-// Whether the terminal is taken over; the host sets it once it has taken
-// the terminal over, and restoreTerminal() clears it.
-void setActive();
+// The terminal changes hands whole: while either of these runs, every
+// signal but those of a fault waits, so that no signal ends the process
+// with the terminal half taken or half given back, however many come and
+// in whatever order. A terminal that takes no output holds them as long.
+
+// Called by the host to take the terminal over (at start, after a stop):
+// the settings raw (on inFd, output drained first, typed keys kept), then
+// enterBytes (to outFd); from then on the terminal is active.
+void takeTerminal(const termios& raw, std::string_view enterBytes);
+
+// Whether the terminal is taken over: from takeTerminal() to
+// restoreTerminal().
 bool active();
 
 // Gives the terminal back: the prepared bytes, then the saved settings,
-// dropping unread input. Only the first call after setActive() does
+// dropping unread input. Only the first call after takeTerminal() does
 // anything. Safe in a signal handler.
 void restoreTerminal();
 

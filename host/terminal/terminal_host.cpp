@@ -89,8 +89,7 @@ struct TerminalHost::Impl {
         std::string leave = entry.keypadOff + c.reset + entry.origPair + c.cursorOn;
         if (entry.enterCa.empty()) leave += c.clear;  // no alternate screen: do not leave the game behind
         leave += entry.exitCa + entry.popTitle;
-        if (!terminal::signals::prepareRestore(in, out, saved, leave))
-            return "the terminal's reset sequence is too long";
+        terminal::signals::prepareRestore(in, out, saved, leave);
 
         raw = saved;
         // Bytes as they come, no echo; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals.
@@ -117,10 +116,7 @@ struct TerminalHost::Impl {
     void enter() {
         // Keys typed ahead are kept for the game; the way out drops the
         // game's unread ones instead, so that they do not spill into the shell.
-        ::tcsetattr(in, TCSADRAIN, &raw);
-        const std::string s = entry.enterCa + entry.pushTitle + entry.keypadOn + entry.enableAcs;
-        terminal::signals::writeAll(out, s.data(), s.size());
-        terminal::signals::setActive();
+        terminal::signals::takeTerminal(raw, entry.enterCa + entry.pushTitle + entry.keypadOn + entry.enableAcs);
         writer->forget();
         lost = true;
     }
