@@ -127,6 +127,10 @@ Field formatted(std::string& out, std::string_view s, std::size_t& i, Machine& m
 
 }  // namespace
 
+void clearStaticVariables() {
+    for (int& v : gStaticVar) v = 0;
+}
+
 bool expand(std::string& out, std::string_view s, std::initializer_list<int> params) {
     const std::size_t before = out.size();
     Machine m;

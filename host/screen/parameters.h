@@ -30,6 +30,11 @@ inline constexpr int kMostField = 64;
 // expands as far as it can be read.
 bool expand(std::string& out, std::string_view cap, std::initializer_list<int> params = {});
 
+// Terminfo's static variables (%PA..%PZ) live from one expansion to the
+// next, as in terminfo, for the strings that keep a terminal's state in
+// them; this clears them all, as before the first expansion.
+void clearStaticVariables();
+
 // The longest expansion a string of length n can have.
 constexpr std::size_t mostExpanded(std::size_t n) {
     // Each two bytes of notation give at most one field (kMostField, a

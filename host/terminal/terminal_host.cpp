@@ -85,11 +85,7 @@ struct TerminalHost::Impl {
         utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
         writer.emplace(entry.screen, screen::glyphTable(utf8, entry.acs, [](char32_t cp) { return ::wcwidth(static_cast<wchar_t>(cp)) == 1; }));
 
-        const screen::Capabilities& c = entry.screen;
-        std::string leave = entry.keypadOff + c.reset + entry.origPair + c.cursorOn;
-        if (entry.enterCa.empty()) leave += c.clear;  // no alternate screen: do not leave the game behind
-        leave += entry.exitCa + entry.popTitle;
-        terminal::signals::prepareRestore(in, out, saved, leave);
+        terminal::signals::prepareRestore(in, out, saved, entry.giveBack());
 
         raw = saved;
         // Bytes as they come, no echo; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals.
@@ -116,7 +112,7 @@ struct TerminalHost::Impl {
     void enter() {
         // Keys typed ahead are kept for the game; the way out drops the
         // game's unread ones instead, so that they do not spill into the shell.
-        terminal::signals::takeTerminal(raw, entry.enterCa + entry.pushTitle + entry.keypadOn + entry.enableAcs);
+        terminal::signals::takeTerminal(raw, entry.takeOver());
         writer->forget();
         lost = true;
     }
