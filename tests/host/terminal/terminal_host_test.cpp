@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -236,6 +237,43 @@ TEST_F(HostOnPty, APauseNeverEndsEarly) {
     const auto t0 = std::chrono::steady_clock::now();
     host.pause(120);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 120ms);
+}
+
+// A slow signal handler of the program's own: it takes 40 ms of the
+// processor each time.
+extern "C" void slowHandler(int) {
+    const auto until = std::chrono::steady_clock::now() + 40ms;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Signals during a tone (a storm of SIGWINCH or SIGCONT, here ten signals
+// whose handler takes 40 ms each) stretch it not at all: it sleeps to its
+// end, not for what was left of it after each handler, which would add the
+// 400 ms the handlers took to its second.
+TEST_F(HostOnPty, SignalsDuringAToneStretchItNot) {
+    struct sigaction slow {}, before {};
+    slow.sa_handler = slowHandler;
+    sigemptyset(&slow.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &slow, &before), 0);  // the host leaves a handled signal alone
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    host.present(model);
+    const pthread_t self = pthread_self();
+    std::thread signals([&] {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(90ms);
+            pthread_kill(self, SIGUSR1);
+        }
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    host.tone(440, 1000);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    signals.join();
+    host.finish();
+    sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_GE(took, 1000ms);
+    EXPECT_LT(took, 1200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST_F(HostOnPty, AResizeRepaintsEverythingAtTheNewSize) {
