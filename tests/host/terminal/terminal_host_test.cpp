@@ -294,6 +294,21 @@ TEST_F(HostOnPty, AResizeRepaintsEverythingAtTheNewSize) {
     EXPECT_EQ(again.find("Corner"), again.find("Corner", row)) << again;
 }
 
+// A terminal that says it is 65535 by 65535 costs what a large one does:
+// the host keeps and sends only the part the game can use (a frame of
+// 1024 by 512 cells at most, some half a megabyte on its first write).
+TEST_F(HostOnPty, AHugeTerminalCostsWhatALargeOneDoes) {
+    pty.resize(65535, 65535);
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    print(model, 3, 2, "Hello");
+    host.present(model);
+    const std::string first = pty.sync();
+    EXPECT_NE(first.find("Hello"), std::string::npos);
+    EXPECT_LT(first.size(), 2u * 1024 * 512);
+    host.finish();
+}
+
 TEST_F(HostOnPty, AnUnknownTerminalTypeIsRefusedUntouched) {
     setenv("TERM", "no-such-terminal", 1);
     TerminalHost host;
