@@ -68,6 +68,8 @@ struct TerminalHost::Impl {
 
     keyboard::KeyQueue keys;
     sound::TonePlayer tones;
+    bool muted = false;
+    bool monochrome = false;
 
     void (*afterFinish)() = nullptr;
     bool afterFinishDue = false;  // the terminal was taken over
@@ -78,6 +80,7 @@ struct TerminalHost::Impl {
         in = inFd;
         out = outFd;
         if (const std::string why = terminal::loadTerminfo(out, entry); !why.empty()) return why;
+        if (monochrome) entry.dropColours();
         termios saved{};
         if (::tcgetattr(in, &saved) != 0) return "cannot read the terminal's settings";
 
@@ -259,6 +262,10 @@ void TerminalHost::finish() { impl_->finish(); }
 
 void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
 
+void TerminalHost::setMuted(bool muted) { impl_->muted = muted; }
+
+void TerminalHost::setMonochrome(bool monochrome) { impl_->monochrome = monochrome; }
+
 void TerminalHost::setStatusLine(std::string text) {
     impl_->status = std::move(text);
     if (terminal::signals::active() && impl_->fits()) impl_->paint();
@@ -305,6 +312,11 @@ void TerminalHost::pause(unsigned long ms) {
 
 void TerminalHost::tone(unsigned long hz, unsigned long ms) {
     impl_->wait(std::nullopt, false);  // only while the terminal is too small
+    if (impl_->muted) {
+        // As long as the tone, and the terminal heard meanwhile.
+        pause(ms);
+        return;
+    }
     impl_->tones.play(hz, ms);
     impl_->unpolled = true;
     impl_->service();

@@ -63,6 +63,15 @@ public:
     // after a crash, nor when start() failed.
     void setAfterFinish(void (*fn)());
 
+    // Called by the program before start(); muted: every tone keeps its
+    // length and none is played (the sound device is never opened).
+    void setMuted(bool muted);
+
+    // Called by the program before start(); monochrome: no colour is ever
+    // sent, the look of a terminal without colours (bright text bold where
+    // the terminal has bold), whatever the terminal could show.
+    void setMonochrome(bool monochrome);
+
     // Called by the program; text (ASCII) shown on the terminal's last row
     // while that row lies outside the console window, from the first column
     // and cut to the terminal's width; empty: nothing there.

@@ -187,6 +187,13 @@ std::string TerminalEntry::giveBack() const {
     return s + exitCa + popTitle;
 }
 
+void TerminalEntry::dropColours() {
+    for (int i = 0; i < 16; ++i) screen.fg[i].clear(), screen.bg[i].clear();
+    origPair.clear();
+    colours = 0;
+    screen.boldForBright = !screen.bold.empty();
+}
+
 std::string loadTerminfo(int fd, TerminalEntry& entry) {
     int error = 0;
     const char* name = std::getenv("TERM");

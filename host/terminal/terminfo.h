@@ -45,6 +45,11 @@ struct TerminalEntry {
     // alternate screen, so that the game is not left behind).
     std::string takeOver() const;
     std::string giveBack() const;
+
+    // Makes the entry one of a terminal without colours: no colour is
+    // sent, not even the user's back (none is changed), bright text drawn
+    // bold where the terminal has bold.
+    void dropColours();
 };
 
 // The longest string an entry may have the host send, padding included:

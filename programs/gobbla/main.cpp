@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
     }
     host::terminal::TerminalHost host;
     host.setAfterFinish(reportScore);
+    // NO_COLOR (no-color.org): set and not empty, the look of a terminal
+    // without colours.
+    const char* noColour = std::getenv("NO_COLOR");
+    host.setMonochrome(noColour != nullptr && *noColour != '\0');
     if (const std::string why = host.start(STDIN_FILENO, STDOUT_FILENO); !why.empty()) {
         std::fprintf(stderr, "gobbla: %s\n", why.c_str());
         return 1;

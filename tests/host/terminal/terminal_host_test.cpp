@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -307,6 +308,45 @@ TEST_F(HostOnPty, AHugeTerminalCostsWhatALargeOneDoes) {
     EXPECT_NE(first.find("Hello"), std::string::npos);
     EXPECT_LT(first.size(), 2u * 1024 * 512);
     host.finish();
+}
+
+// NO_COLOR's look: on a terminal of 256 colours, not one colour code, and
+// bright text bold, as on a terminal without colours.
+TEST_F(HostOnPty, MonochromeSendsNoColourAndBrightTextBold) {
+    // A colour of 16, of 256, or the terminal's own back (xterm's op).
+    const std::regex colour("\033\\[(3|4|9|10)[0-9]m|\033\\[[34]8;5;|\033\\[39;49m");
+    for (const bool monochrome : {false, true}) {
+        TerminalHost host;
+        host.setMonochrome(monochrome);
+        ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+        model.setAttribute(0x0C);  // light red
+        print(model, 3, 2, "Hello");
+        model.setAttribute(0x01);  // dark blue
+        print(model, 3, 3, "World");
+        host.present(model);
+        const std::string frame = pty.sync();
+        EXPECT_NE(frame.find("World"), std::string::npos);
+        EXPECT_EQ(std::regex_search(frame, colour), !monochrome) << monochrome;
+        // Bright text bold only where there are no colours to show it.
+        EXPECT_EQ(frame.find("\033[1mHello") != std::string::npos, monochrome) << frame;
+        host.finish();
+        EXPECT_EQ(std::regex_search(pty.sync(), colour), !monochrome);  // the user's colours: op
+    }
+}
+
+// --mute: a tone keeps its length, and the terminal is heard meanwhile.
+TEST_F(HostOnPty, AMutedToneKeepsItsLength) {
+    TerminalHost host;
+    host.setMuted(true);
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    host.present(model);
+    const auto t0 = std::chrono::steady_clock::now();
+    host.tone(440, 150);
+    host.tone(440, 150);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
+    pty.type("k");
+    host.tone(440, 50);
+    EXPECT_TRUE(host.keyWaiting());
 }
 
 TEST_F(HostOnPty, AnUnknownTerminalTypeIsRefusedUntouched) {
