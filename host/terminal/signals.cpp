@@ -209,14 +209,20 @@ bool takeContinue() {
     return true;
 }
 
-void stopHere() {
+bool canStop() { return ::getpgrp() != ::getsid(0); }
+
+bool stopHere() {
     struct sigaction mine {}, dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
+    gContinued = 0;
     ::sigaction(SIGTSTP, &dfl, &mine);
-    ::raise(SIGTSTP);  // stops here until continued
+    ::raise(SIGTSTP);  // stops here until continued, if it stops at all
     ::sigaction(SIGTSTP, &mine, nullptr);
-    gContinued = 0;    // the caller repaints anyway
+    // Only a stop ends in SIGCONT; its handler ran before raise returned.
+    const bool stopped = gContinued != 0;
+    gContinued = 0;  // the caller repaints anyway
+    return stopped;
 }
 
 void endBy(int sig) {

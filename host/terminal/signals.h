@@ -67,9 +67,17 @@ bool takeSuspend();
 bool takeResize();
 bool takeContinue();
 
+// Called by the host for Ctrl-Z, before it gives the terminal back;
+// false where no shell can take the terminal meanwhile: the process group
+// is the session leader's, as when a terminal runs the program itself
+// (`xterm -e gobbla`, a desktop entry), and the system discards its stop.
+bool canStop();
+
 // Called by the host for Ctrl-Z, once the terminal is given back; stops
-// the process as SIGTSTP's default action does and returns when continued.
-void stopHere();
+// the process as SIGTSTP's default action does and returns true when
+// continued, false at once when the stop was not made (the system discards
+// it for a process group that no shell watches over).
+bool stopHere();
 
 // Called by the host to end by sig, once the terminal is given back and
 // the handlers uninstalled: raises sig with its default action, unblocked;

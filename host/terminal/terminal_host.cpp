@@ -39,6 +39,8 @@ std::int64_t nowMs() {
 
 // What the too-small notice asks of the player.
 constexpr const char* kPlea = "Enlarge the terminal; Ctrl-C leaves";
+// On the status row while Ctrl-Z holds the game where it cannot stop.
+constexpr const char* kHeld = "Paused: a key goes on, Ctrl-C leaves";
 
 // Nothing presented yet: an empty console, so that a wait before the first
 // present has a window to measure against.
@@ -59,6 +61,7 @@ struct TerminalHost::Impl {
     // The terminal's size, read at start and after a resize or a continue.
     int rows = 0, cols = 0;
     std::string status;             // for the last row, outside the window
+    bool held = false;              // Ctrl-Z holds the game here
     screen::Composition composition;
     bool lost = true;               // a resize or a continue: paint again
     std::string bytes;              // one frame's output
@@ -156,11 +159,43 @@ struct TerminalHost::Impl {
     }
 
     void suspend() {
-        if (!terminal::signals::active()) return;
-        terminal::signals::restoreTerminal();
-        terminal::signals::stopHere();
-        enter();
-        measure();
+        if (!terminal::signals::active() || held) return;
+        if (terminal::signals::canStop()) {
+            terminal::signals::restoreTerminal();
+            const bool stopped = terminal::signals::stopHere();
+            enter();
+            measure();
+            if (stopped) return;
+        }
+        hold();
+    }
+
+    // Ctrl-Z where no shell could take the terminal meanwhile: the game is
+    // held here instead, its picture kept and a notice on the status row,
+    // until a key, which the game never sees (nor the rest of its
+    // sequence). Like the too-small notice, this holds the host, not the
+    // game; signals are answered meanwhile, Ctrl-C included.
+    void hold() {
+        held = true;
+        for (;;) {
+            service();
+            paint();
+            pollfd fds[2] = {{in, POLLIN, 0}, {terminal::signals::wakeFd(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) <= 0) continue;
+            if (fds[1].revents & POLLIN) terminal::signals::drainWake();
+            if (fds[0].revents & POLLIN) break;
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
+        }
+        // The key, and whatever of its sequence follows within the Esc
+        // delay, dropped.
+        unsigned char dropped[256];
+        do {
+            if (::read(in, dropped, sizeof dropped) == 0) hangUp();
+            pollfd p{in, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(keyboard::kEscapeDelayMs)) <= 0) break;
+        } while (true);
+        held = false;
+        paint();
     }
 
     // The terminal went away: end as its hang-up signal would.
@@ -192,7 +227,7 @@ struct TerminalHost::Impl {
     // shows half of one.
     void paint() {
         if (!terminal::signals::active()) return;
-        screen::compose(*device, screen::Target(rows, cols, status, utf8, kPlea), composition);
+        screen::compose(*device, screen::Target(rows, cols, held ? kHeld : status, utf8, kPlea), composition);
         writer->write(composition.frame(), bytes);
         lost = false;
         if (bytes.empty()) return;
