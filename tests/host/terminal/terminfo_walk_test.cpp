@@ -2,9 +2,9 @@
 // through what the terminal host sends: the takeover, frames of the game's
 // windows in every colour with the title, the cursor, a status line, the
 // too-small notice and the bell, and the way back. No entry is refused but
-// one that cannot place the cursor (or a generic type terminfo itself will
-// not set up), and each string goes out expanded and padded as its entry
-// says:
+// one that cannot place the cursor (or a printing or generic type terminfo
+// itself will not set up), and each string goes out expanded and padded as
+// its entry says:
 // - every string the host sends whole is what terminfo's own routines make
 //   of the stored one (tiparm, then tputs for the padding), unless it reads
 //   a state an earlier string left (%gA...); every motion, its padding
@@ -19,14 +19,19 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "device/console_model.h"
 #include "host/screen/compositor.h"
@@ -42,26 +47,57 @@
 namespace host::terminal {
 namespace {
 
-// A compiled entry starts with its format's magic number (terminfo's two,
-// of 16-bit and of 32-bit numbers), little-endian.
-bool compiledEntry(const std::filesystem::path& file) {
+// A compiled entry, read just enough: its magic number (terminfo's two
+// formats, of 16-bit and of 32-bit numbers, little-endian), and whether it
+// is a generic type (gn) or a printing terminal (hc), the types terminfo
+// itself refuses to set up.
+struct Compiled {
+    bool entry = false;
+    bool refusedByTerminfo = false;
+};
+Compiled readCompiled(const std::filesystem::path& file) {
     std::ifstream f(file, std::ios::binary);
-    unsigned char magic[2] = {};
-    return f.read(reinterpret_cast<char*>(magic), 2) &&
-           ((magic[0] == 0x1A && magic[1] == 0x01) || (magic[0] == 0x1E && magic[1] == 0x02));
+    unsigned char header[12] = {};
+    Compiled c;
+    if (!f.read(reinterpret_cast<char*>(header), sizeof header)) return c;
+    c.entry = (header[0] == 0x1A && header[1] == 0x01) || (header[0] == 0x1E && header[1] == 0x02);
+    const int names = header[2] | header[3] << 8, booleans = header[4] | header[5] << 8;
+    // Flags are kept up to the last one set: bw am xsb xhp xenl eo gn hc.
+    unsigned char flags[8] = {};
+    f.seekg(12 + names);
+    if (c.entry && f.read(reinterpret_cast<char*>(flags), std::min(booleans, 8)))
+        c.refusedByTerminfo = flags[6] == 1 || flags[7] == 1;
+    return c;
 }
 
 // Where ncurses looks for compiled entries on Debian, one folder per
-// first letter.
-std::set<std::string> installedTypes() {
-    std::set<std::string> names;
+// first letter; by name, whether terminfo refuses it.
+std::map<std::string, bool> installedTypes() {
+    std::map<std::string, bool> names;
     for (const char* root : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file() && compiledEntry(it->path())) names.insert(it->path().filename().string());
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file()) continue;
+            const Compiled c = readCompiled(it->path());
+            if (c.entry) names.emplace(it->path().filename().string(), c.refusedByTerminfo);
+        }
     }
     return names;
+}
+
+// The host's reading of the type in TERM. ncurses keeps what it read of a
+// type it refuses until the next setup, and loses it then: its leak, not
+// the host's, left out of the leak check.
+std::string load(int fd, TerminalEntry& entry, [[maybe_unused]] bool refusedByTerminfo) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (refusedByTerminfo) __lsan_disable();
+#endif
+    std::string why = loadTerminfo(fd, entry);
+#if defined(__SANITIZE_ADDRESS__)
+    if (refusedByTerminfo) __lsan_enable();
+#endif
+    return why;
 }
 
 // Terminfo's own making of a string: parameters by tiparm, padding by
@@ -253,7 +289,7 @@ void drain(int master) {
 }
 
 TEST(EveryInstalledTerminal, SendsEveryStringExpandedAndPadded) {
-    const std::set<std::string> names = installedTypes();
+    const std::map<std::string, bool> names = installedTypes();
     // ncurses-term's (tools/install-deps.sh installs it): the walk is only
     // worth as much as the entries it finds.
     ASSERT_TRUE(names.count("aepro") && names.count("wy350") && names.count("xterm-p371"))
@@ -271,24 +307,26 @@ TEST(EveryInstalledTerminal, SendsEveryStringExpandedAndPadded) {
     FILE* const in = fdopen(dup(slave), "r");
     const char* const saved = std::getenv("TERM");
     const std::string before = saved ? saved : "";
-    int used = 0, generic = 0;
-    for (const std::string& name : names) {
+    int used = 0, refused = 0;
+    for (const auto& [name, refusedByTerminfo] : names) {
         setenv("TERM", name.c_str(), 1);
         TerminalEntry entry;
-        const std::string why = loadTerminfo(slave, entry);
-        if (why == "the terminal cannot place the cursor") continue;
-        // Generic types ("unknown", "ibm327x") terminfo itself will not set
-        // up: to the host, a type it does not know.
-        int error = 0;
-        if (why.find("is unknown") != std::string::npos && setupterm(name.c_str(), slave, &error) != 0) {
-            ++generic;
+        const std::string why = load(slave, entry, refusedByTerminfo);
+        if (refusedByTerminfo) {
+            // A printing terminal cannot place the cursor; a generic type
+            // ("unknown", "ibm327x") is a type the host does not know.
+            EXPECT_TRUE(why == "the terminal cannot place the cursor" || why.find("is unknown") != std::string::npos)
+                << name << ": " << why;
+            ++refused;
             continue;
         }
+        if (why == "the terminal cannot place the cursor") continue;
         EXPECT_EQ(why, "") << name;
         if (!why.empty()) continue;
         const std::string bytes = session(entry);
         // The entry afresh, and a screen of terminfo's own for its output
         // routine.
+        int error = 0;
         ASSERT_EQ(setupterm(name.c_str(), slave, &error), 0) << name;
         gStored = cur_term;
         SCREEN* const screen = newterm(name.c_str(), out, in);
@@ -302,7 +340,7 @@ TEST(EveryInstalledTerminal, SendsEveryStringExpandedAndPadded) {
         ++used;
     }
     EXPECT_GT(used, 1000);
-    EXPECT_LT(generic, 10);
+    EXPECT_LT(refused, 100);
     setenv("TERM", before.c_str(), 1);
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &handlers[sig], nullptr);
     std::fclose(out);
