@@ -2,10 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <cerrno>
 #include <cstring>
@@ -121,7 +120,7 @@ void installOne(int sig, void (*handler)(int), int flags, bool onlyOverDefault) 
 
 void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes) {
     delete[] gLeave;
-    gLeave = new char[leaveBytes.size() + 1];
+    gLeave = new char[leaveBytes.size()];
     std::memcpy(gLeave, leaveBytes.data(), leaveBytes.size());
     gLeaveLength = leaveBytes.size();
     gSaved = saved;

@@ -189,11 +189,10 @@ struct TerminalHost::Impl {
         // The key, and whatever of its sequence follows within the Esc
         // delay, dropped.
         unsigned char dropped[256];
+        pollfd more{in, POLLIN, 0};
         do {
             if (::read(in, dropped, sizeof dropped) == 0) hangUp();
-            pollfd p{in, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(keyboard::kEscapeDelayMs)) <= 0) break;
-        } while (true);
+        } while (::poll(&more, 1, static_cast<int>(keyboard::kEscapeDelayMs)) > 0);
         held = false;
         paint();
     }

@@ -10,10 +10,13 @@
 // signal whose default action ends the process (each then raised again, so
 // that the caller sees the usual status), and a crash, as far as a signal
 // handler safely can. Signal handlers only set flags and write to a pipe;
-// the work happens in the host's own waits.
+// the work happens in the host's own waits. Ctrl-Z gives the terminal back
+// and stops; where no shell could take the terminal meanwhile (the terminal
+// runs the program itself), the host holds the game until a key instead.
 //
-// Its parts live in console/host/terminal/: terminfo (the entry, read once),
-// the screen writer (frames to bytes), glyphs, and signals. A frame is
+// Its parts live in host/terminal/: terminfo (the entry, read once) and
+// signals; and in host/screen/: the compositor, the screen writer (frames
+// to bytes) and glyphs. A frame is
 // painted when the device is presented, in one write of only what changed;
 // a wait is one poll for a key byte, a signal or the time.
 //

@@ -27,6 +27,12 @@ bool takesTitles(std::string_view term) {
     return term == "st";
 }
 
+// The entry's string of that name; null where it has none.
+const char* stored(const char* name) {
+    const char* s = tigetstr(name);
+    return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
 // How the terminal wants its delays ($<5>, $<20*/>...), by terminfo(5)'s
 // rules as its output routine applies them: a mandatory delay (/) always,
 // another only without flow control (xon) at or above the padding speed
@@ -42,8 +48,7 @@ public:
         xon_ = tigetflag("xon") > 0;
         noPadChar_ = tigetflag("npc") > 0;
         padBaud_ = tigetnum("pb");
-        if (const char* pad = tigetstr("pad"); pad != nullptr && pad != reinterpret_cast<const char*>(-1) && *pad)
-            pad_ = *pad;
+        if (const char* pad = stored("pad"); pad != nullptr && *pad != '\0') pad_ = *pad;
     }
 
     // s with each $<...> replaced by its pad characters (none where no
@@ -165,10 +170,6 @@ public:
     const std::string& why() const { return why_; }
 
 private:
-    static const char* stored(const char* name) {
-        const char* s = tigetstr(name);
-        return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
-    }
     std::string refuse(const char* name, const char* what) {
         if (why_.empty()) why_ = std::string("the terminal's entry is unusable: its \"") + name + "\" string " + what;
         return {};
@@ -237,8 +238,7 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
     entry.acs.on = r.sent("smacs");
     entry.acs.off = r.sent("rmacs");
     // A table of letters, not a string to send.
-    if (const char* pairs = tigetstr("acsc"); pairs != nullptr && pairs != reinterpret_cast<const char*>(-1))
-        entry.acs.pairs = pairs;
+    if (const char* pairs = stored("acsc")) entry.acs.pairs = pairs;
     entry.screen.bellSound = r.sent("bel");
     entry.origPair = r.sent("op");
     if (const int n = tigetnum("lines"); n > 0) entry.rows = n;
@@ -266,8 +266,7 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
     const int colours = tigetnum("colors");
     entry.colours = colours > 0 ? colours : 0;
     // The older pair numbers colours as the console does (bit 0 blue).
-    const bool ansiOrder = tigetstr("setaf") != nullptr && tigetstr("setaf") != reinterpret_cast<const char*>(-1) &&
-                           tigetstr("setab") != nullptr && tigetstr("setab") != reinterpret_cast<const char*>(-1);
+    const bool ansiOrder = stored("setaf") != nullptr && stored("setab") != nullptr;
     if (colours >= 8)
         for (int i = 0; i < 16; ++i) {
             const int mapped = ansiOrder ? screen::ansiColour(i) : i;
