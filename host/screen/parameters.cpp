@@ -40,7 +40,7 @@ int divided(int a, int b) {
     if (b == -1) return minus(0, a);
     return a / b;
 }
-int remainder(int a, int b) { return b == 0 || b == -1 ? 0 : a % b; }
+int modulo(int a, int b) { return b == 0 || b == -1 ? 0 : a % b; }
 
 // From just after "%?"-level position i, skips to the %e or %; that closes
 // the current level (elseToo: a %e counts); returns the index after it.
@@ -192,7 +192,7 @@ bool expand(std::string& out, std::string_view s, std::initializer_list<int> par
             case '-': v = minus(a, b); break;
             case '*': v = times(a, b); break;
             case '/': v = divided(a, b); break;
-            case 'm': v = remainder(a, b); break;
+            case 'm': v = modulo(a, b); break;
             case '&': v = a & b; break;
             case '|': v = a | b; break;
             case '^': v = a ^ b; break;
