@@ -9,13 +9,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/screen/parameters.h"
 #include "host/terminal/terminfo.h"
+#include "tests/support/process.h"
 
 // Last: it turns every capability's long name into a macro.
 #include <term.h>
@@ -246,29 +245,23 @@ TEST_F(Entry, EveryStringIsSentExpanded) {
 // a terminal of the test's own (a line speed, for the padding).
 class Crafted : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/gobbla-terminfo-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    }
+    void SetUp() override { ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
     void TearDown() override {
         unsetenv("TERMINFO");
-        std::filesystem::remove_all(dir);
         close(master);
         close(slave);
     }
     // The reason the entry is refused; empty when it is taken.
     std::string load(const std::string& strings) {
-        std::ofstream(dir + "/crafted.src") << "crafted|an entry of the test's own,\n\tcols#80, lines#24,\n\t"
-                                            << "clear=\\E[H\\E[2J, cup=\\E[%i%p1%d;%p2%dH,\n\t" << strings << "\n";
-        const std::string tic = "tic -o '" + dir + "' '" + dir + "/crafted.src' 2>/dev/null";
-        EXPECT_EQ(std::system(tic.c_str()), 0) << strings;
-        setenv("TERMINFO", dir.c_str(), 1);
+        dir.write("crafted.src", "crafted|an entry of the test's own,\n\tcols#80, lines#24,\n\t"
+                                 "clear=\\E[H\\E[2J, cup=\\E[%i%p1%d;%p2%dH,\n\t" + strings + "\n");
+        const support::ProgramRun tic = support::runProgram({"tic", "-o", dir.path(), dir.file("crafted.src")});
+        EXPECT_EQ(tic.status, 0) << strings << tic.err;
+        setenv("TERMINFO", dir.path().c_str(), 1);
         setenv("TERM", "crafted", 1);
         return loadTerminfo(slave, entry);
     }
-    std::string dir;
+    support::ScratchDir dir{"terminfo"};
     int master = -1, slave = -1;
     TerminalEntry entry;
 };
