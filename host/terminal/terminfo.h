@@ -6,10 +6,10 @@
 // screen::expand (the colours with their numbers, the status line's with
 // column 0, the rest with none; each as sent right after the terminal's
 // reset, for the few old terminals whose strings keep their state in
-// terminfo's variables) and its padding ($<5>, $<50/>...) resolved
-// as terminfo's output routine resolves it for this terminal (pad
-// characters where the terminal needs the delay, nothing where it does not,
-// as on every terminal with flow control); never as text. The motions
+// terminfo's variables) and its padding ($<5>, $<50/>...) worked out by
+// terminfo's rules for this terminal's line (pad characters where the
+// terminal needs the delay, nothing where it does not, as on every terminal
+// with flow control, and never a sleep); never as text. The motions
 // alone keep their notation, padding resolved, for the screen writer to
 // expand with each place.
 //
