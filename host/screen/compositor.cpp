@@ -34,7 +34,7 @@ Frame Composition::frame() const {
 }
 
 void compose(const device::ConsoleModel& device, const Target& target, Composition& c) {
-    const int rows = std::max(target.rows, 0), cols = std::max(target.cols, 0);
+    const int rows = std::clamp(target.rows, 0, kMostRows), cols = std::clamp(target.cols, 0, kMostCols);
     const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     const device::Rect& w = device.window();
     const bool fits = w.width() <= cols && w.height() <= rows;
@@ -63,7 +63,8 @@ void compose(const device::ConsoleModel& device, const Target& target, Compositi
     if (!fits) {
         // With a single row, the sizes matter more than the plea.
         const std::string sizes = "needs " + std::to_string(w.width()) + "x" + std::to_string(w.height()) +
-                                  ", has " + std::to_string(cols) + "x" + std::to_string(rows);
+                                  ", has " + std::to_string(std::max(target.cols, 0)) + "x" +
+                                  std::to_string(std::max(target.rows, 0));
         const std::string_view lines[] = {target.plea, sizes};
         const int shown = rows >= 2 ? 2 : 1;
         const int first = (rows - shown) / 2;

@@ -13,6 +13,13 @@
 // window, the terminal's size, the status line, another device) composes
 // the whole terminal again.
 //
+// Bounded at any size: a terminal larger than kMostCols by kMostRows (more
+// than any screen shows) is composed as its top left kMostCols by kMostRows,
+// the window centred there, the status line on its last row; the rest is
+// left as the screen writer's clear leaves it, never written. So what a
+// frame keeps, and what a writer keeps and sends for it, stays within a few
+// megabytes however large the terminal says it is (65535 by 65535 included).
+//
 // Pure: no terminal, no clock, no system call.
 //
 // Usage:
@@ -30,6 +37,9 @@
 #include "host/screen/screen_writer.h"
 
 namespace host::screen {
+
+// The most of a terminal a frame covers.
+inline constexpr int kMostRows = 512, kMostCols = 1024;
 
 // The terminal the device is composed for.
 struct Target {

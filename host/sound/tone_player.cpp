@@ -1,6 +1,7 @@
 #include "host/sound/tone_player.h"
 
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <system_error>
@@ -25,8 +26,20 @@ public:
         // the clock until t (yielding would hand the processor away for a
         // whole time slice).
         constexpr nanoseconds spin = milliseconds(1);
-        if (t - now() > spin) std::this_thread::sleep_until(t - spin);
+        if (t - now() > spin) sleepTo(t - spin);
         while (now() < t) {
+        }
+    }
+
+private:
+    // To a time of the steady clock (CLOCK_MONOTONIC), however many signal
+    // handlers run meanwhile: a relative sleep started again with what was
+    // left after each one (std::this_thread's) loses each handler's time,
+    // and a storm of SIGWINCH or SIGCONT stretched a jingle by half.
+    static void sleepTo(time_point t) {
+        const auto ns = std::chrono::duration_cast<nanoseconds>(t.time_since_epoch()).count();
+        const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
     }
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ volatile sig_atomic_t gContinued = 0;  // SIGCONT
 int gWakeRead = -1, gWakeWrite = -1;
 int gInFd = -1, gOutFd = -1;
 termios gSaved;
-char gLeave[1024];
+char* gLeave = nullptr;  // allocated before any handler may read it
 std::size_t gLeaveLength = 0;
 
 struct sigaction gPrevious[NSIG];
@@ -84,6 +85,24 @@ constexpr int kTerminating[] = {
 // Those of a fault: the process cannot go on, so they restore at once.
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
+// Every signal but those of a fault waits while it lives: the terminal
+// changes hands whole. (A fault cannot wait; its handler restores anyway.)
+class HeldSignals {
+public:
+    HeldSignals() {
+        sigset_t all;
+        sigfillset(&all);
+        for (int sig : kFaults) sigdelset(&all, sig);
+        ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 void installOne(int sig, void (*handler)(int), int flags, bool onlyOverDefault) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) != 0) return;
@@ -99,14 +118,14 @@ void installOne(int sig, void (*handler)(int), int flags, bool onlyOverDefault) 
 
 }  // namespace
 
-bool prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes) {
-    if (leaveBytes.size() > sizeof gLeave) return false;
+void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes) {
+    delete[] gLeave;
+    gLeave = new char[leaveBytes.size()];
     std::memcpy(gLeave, leaveBytes.data(), leaveBytes.size());
     gLeaveLength = leaveBytes.size();
     gSaved = saved;
     gInFd = inFd;
     gOutFd = outFd;
-    return true;
 }
 
 bool install() {
@@ -149,15 +168,24 @@ void drainWake() {
     }
 }
 
-void setActive() { gActive = 1; }
+void takeTerminal(const termios& raw, std::string_view enterBytes) {
+    const HeldSignals held;
+    gActive = 1;  // a fault from here on gives the terminal back
+    ::tcsetattr(gInFd, TCSADRAIN, &raw);
+    writeAll(gOutFd, enterBytes.data(), enterBytes.size());
+}
+
 bool active() { return gActive != 0; }
 
-// Async-signal-safe: write(2) and tcsetattr(3) only.
+// Async-signal-safe: pthread_sigmask(3), write(2) and tcsetattr(3) only.
+// The flag is cleared only once the terminal is back: a signal that comes
+// meanwhile waits, and its handler then finds nothing left to do.
 void restoreTerminal() {
+    const HeldSignals held;
     if (!gActive) return;
-    gActive = 0;
     writeAll(gOutFd, gLeave, gLeaveLength);
     ::tcsetattr(gInFd, TCSAFLUSH, &gSaved);
+    gActive = 0;
 }
 
 int terminating() { return gTerminate; }
@@ -180,14 +208,20 @@ bool takeContinue() {
     return true;
 }
 
-void stopHere() {
+bool canStop() { return ::getpgrp() != ::getsid(0); }
+
+bool stopHere() {
     struct sigaction mine {}, dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
+    gContinued = 0;
     ::sigaction(SIGTSTP, &dfl, &mine);
-    ::raise(SIGTSTP);  // stops here until continued
+    ::raise(SIGTSTP);  // stops here until continued, if it stops at all
     ::sigaction(SIGTSTP, &mine, nullptr);
-    gContinued = 0;    // the caller repaints anyway
+    // Only a stop ends in SIGCONT; its handler ran before raise returned.
+    const bool stopped = gContinued != 0;
+    gContinued = 0;  // the caller repaints anyway
+    return stopped;
 }
 
 void endBy(int sig) {

@@ -22,10 +22,10 @@
 
 namespace host::terminal::signals {
 
-// Called by the host at start, before the terminal is touched;
-// keeps the bytes that undo the takeover (sent to outFd) and the settings
-// to put back (on inFd). False when the bytes are longer than can be kept.
-bool prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes);
+// Called by the host at start, before the terminal is touched and while no
+// handler is installed; keeps the bytes that undo the takeover (sent to
+// outFd) and the settings to put back (on inFd), however long.
+void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes);
 
 // Called by the host at start;
 // makes the wake pipe and installs the handlers. False without a pipe.
@@ -40,13 +40,22 @@ void uninstall();
 int wakeFd();
 void drainWake();
 
-// Whether the terminal is taken over; the host sets it once it has taken
-// the terminal over, and restoreTerminal() clears it.
-void setActive();
+// The terminal changes hands whole: while either of these runs, every
+// signal but those of a fault waits, so that no signal ends the process
+// with the terminal half taken or half given back, however many come and
+// in whatever order. A terminal that takes no output holds them as long.
+
+// Called by the host to take the terminal over (at start, after a stop):
+// the settings raw (on inFd, output drained first, typed keys kept), then
+// enterBytes (to outFd); from then on the terminal is active.
+void takeTerminal(const termios& raw, std::string_view enterBytes);
+
+// Whether the terminal is taken over: from takeTerminal() to
+// restoreTerminal().
 bool active();
 
 // Gives the terminal back: the prepared bytes, then the saved settings,
-// dropping unread input. Only the first call after setActive() does
+// dropping unread input. Only the first call after takeTerminal() does
 // anything. Safe in a signal handler.
 void restoreTerminal();
 
@@ -58,9 +67,17 @@ bool takeSuspend();
 bool takeResize();
 bool takeContinue();
 
+// Called by the host for Ctrl-Z, before it gives the terminal back;
+// false where no shell can take the terminal meanwhile: the process group
+// is the session leader's, as when a terminal runs the program itself
+// (`xterm -e gobbla`, a desktop entry), and the system discards its stop.
+bool canStop();
+
 // Called by the host for Ctrl-Z, once the terminal is given back; stops
-// the process as SIGTSTP's default action does and returns when continued.
-void stopHere();
+// the process as SIGTSTP's default action does and returns true when
+// continued, false at once when the stop was not made (the system discards
+// it for a process group that no shell watches over).
+bool stopHere();
 
 // Called by the host to end by sig, once the terminal is given back and
 // the handlers uninstalled: raises sig with its default action, unblocked;

@@ -39,6 +39,8 @@ std::int64_t nowMs() {
 
 // What the too-small notice asks of the player.
 constexpr const char* kPlea = "Enlarge the terminal; Ctrl-C leaves";
+// On the status row while Ctrl-Z holds the game where it cannot stop.
+constexpr const char* kHeld = "Paused: a key goes on, Ctrl-C leaves";
 
 // Nothing presented yet: an empty console, so that a wait before the first
 // present has a window to measure against.
@@ -59,6 +61,7 @@ struct TerminalHost::Impl {
     // The terminal's size, read at start and after a resize or a continue.
     int rows = 0, cols = 0;
     std::string status;             // for the last row, outside the window
+    bool held = false;              // Ctrl-Z holds the game here
     screen::Composition composition;
     bool lost = true;               // a resize or a continue: paint again
     std::string bytes;              // one frame's output
@@ -68,6 +71,8 @@ struct TerminalHost::Impl {
 
     keyboard::KeyQueue keys;
     sound::TonePlayer tones;
+    bool muted = false;
+    bool monochrome = false;
 
     void (*afterFinish)() = nullptr;
     bool afterFinishDue = false;  // the terminal was taken over
@@ -78,6 +83,7 @@ struct TerminalHost::Impl {
         in = inFd;
         out = outFd;
         if (const std::string why = terminal::loadTerminfo(out, entry); !why.empty()) return why;
+        if (monochrome) entry.dropColours();
         termios saved{};
         if (::tcgetattr(in, &saved) != 0) return "cannot read the terminal's settings";
 
@@ -85,12 +91,7 @@ struct TerminalHost::Impl {
         utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
         writer.emplace(entry.screen, screen::glyphTable(utf8, entry.acs, [](char32_t cp) { return ::wcwidth(static_cast<wchar_t>(cp)) == 1; }));
 
-        const screen::Capabilities& c = entry.screen;
-        std::string leave = entry.keypadOff + c.reset + entry.origPair + c.cursorOn;
-        if (entry.enterCa.empty()) leave += c.clear;  // no alternate screen: do not leave the game behind
-        leave += entry.exitCa + entry.popTitle;
-        if (!terminal::signals::prepareRestore(in, out, saved, leave))
-            return "the terminal's reset sequence is too long";
+        terminal::signals::prepareRestore(in, out, saved, entry.giveBack());
 
         raw = saved;
         // Bytes as they come, no echo; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals.
@@ -117,10 +118,7 @@ struct TerminalHost::Impl {
     void enter() {
         // Keys typed ahead are kept for the game; the way out drops the
         // game's unread ones instead, so that they do not spill into the shell.
-        ::tcsetattr(in, TCSADRAIN, &raw);
-        const std::string s = entry.enterCa + entry.pushTitle + entry.keypadOn + entry.enableAcs;
-        terminal::signals::writeAll(out, s.data(), s.size());
-        terminal::signals::setActive();
+        terminal::signals::takeTerminal(raw, entry.takeOver());
         writer->forget();
         lost = true;
     }
@@ -161,11 +159,42 @@ struct TerminalHost::Impl {
     }
 
     void suspend() {
-        if (!terminal::signals::active()) return;
-        terminal::signals::restoreTerminal();
-        terminal::signals::stopHere();
-        enter();
-        measure();
+        if (!terminal::signals::active() || held) return;
+        if (terminal::signals::canStop()) {
+            terminal::signals::restoreTerminal();
+            const bool stopped = terminal::signals::stopHere();
+            enter();
+            measure();
+            if (stopped) return;
+        }
+        hold();
+    }
+
+    // Ctrl-Z where no shell could take the terminal meanwhile: the game is
+    // held here instead, its picture kept and a notice on the status row,
+    // until a key, which the game never sees (nor the rest of its
+    // sequence). Like the too-small notice, this holds the host, not the
+    // game; signals are answered meanwhile, Ctrl-C included.
+    void hold() {
+        held = true;
+        for (;;) {
+            service();
+            paint();
+            pollfd fds[2] = {{in, POLLIN, 0}, {terminal::signals::wakeFd(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) <= 0) continue;
+            if (fds[1].revents & POLLIN) terminal::signals::drainWake();
+            if (fds[0].revents & POLLIN) break;
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
+        }
+        // The key, and whatever of its sequence follows within the Esc
+        // delay, dropped.
+        unsigned char dropped[256];
+        pollfd more{in, POLLIN, 0};
+        do {
+            if (::read(in, dropped, sizeof dropped) == 0) hangUp();
+        } while (::poll(&more, 1, static_cast<int>(keyboard::kEscapeDelayMs)) > 0);
+        held = false;
+        paint();
     }
 
     // The terminal went away: end as its hang-up signal would.
@@ -197,7 +226,7 @@ struct TerminalHost::Impl {
     // shows half of one.
     void paint() {
         if (!terminal::signals::active()) return;
-        screen::compose(*device, screen::Target(rows, cols, status, utf8, kPlea), composition);
+        screen::compose(*device, screen::Target(rows, cols, held ? kHeld : status, utf8, kPlea), composition);
         writer->write(composition.frame(), bytes);
         lost = false;
         if (bytes.empty()) return;
@@ -267,6 +296,10 @@ void TerminalHost::finish() { impl_->finish(); }
 
 void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
 
+void TerminalHost::setMuted(bool muted) { impl_->muted = muted; }
+
+void TerminalHost::setMonochrome(bool monochrome) { impl_->monochrome = monochrome; }
+
 void TerminalHost::setStatusLine(std::string text) {
     impl_->status = std::move(text);
     if (terminal::signals::active() && impl_->fits()) impl_->paint();
@@ -313,6 +346,11 @@ void TerminalHost::pause(unsigned long ms) {
 
 void TerminalHost::tone(unsigned long hz, unsigned long ms) {
     impl_->wait(std::nullopt, false);  // only while the terminal is too small
+    if (impl_->muted) {
+        // As long as the tone, and the terminal heard meanwhile.
+        pause(ms);
+        return;
+    }
     impl_->tones.play(hz, ms);
     impl_->unpolled = true;
     impl_->service();

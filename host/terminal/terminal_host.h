@@ -10,7 +10,9 @@
 // signal whose default action ends the process (each then raised again, so
 // that the caller sees the usual status), and a crash, as far as a signal
 // handler safely can. Signal handlers only set flags and write to a pipe;
-// the work happens in the host's own waits.
+// the work happens in the host's own waits. Ctrl-Z gives the terminal back
+// and stops; where no shell could take the terminal meanwhile (the terminal
+// runs the program itself), the host holds the game until a key instead.
 //
 // Beside it in host/terminal/: terminfo (the entry, read once) and signals.
 // A frame is painted when the device is presented: composed by the shared
@@ -63,6 +65,15 @@ public:
     // signal answered in the host's wait, outside any signal handler; never
     // after a crash, nor when start() failed.
     void setAfterFinish(void (*fn)());
+
+    // Called by the program before start(); muted: every tone keeps its
+    // length and none is played (the sound device is never opened).
+    void setMuted(bool muted);
+
+    // Called by the program before start(); monochrome: no colour is ever
+    // sent, the look of a terminal without colours (bright text bold where
+    // the terminal has bold), whatever the terminal could show.
+    void setMonochrome(bool monochrome);
 
     // Called by the program; text (ASCII) shown on the terminal's last row
     // while that row lies outside the console window, from the first column

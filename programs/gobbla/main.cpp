@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
     }
     host::terminal::TerminalHost host;
     host.setAfterFinish(reportScore);
+    // --mute: every tone a silent wait of its length. NO_COLOR
+    // (no-color.org), set and not empty: the look of a terminal without
+    // colours.
+    host.setMuted(options.mute);
+    host.setMonochrome(options.noColor);
     if (const std::string why = host.start(STDIN_FILENO, STDOUT_FILENO); !why.empty()) {
         std::fprintf(stderr, "gobbla: %s\n", why.c_str());
         return 1;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -238,6 +240,43 @@ TEST_F(HostOnPty, APauseNeverEndsEarly) {
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 120ms);
 }
 
+// A slow signal handler of the program's own: it takes 40 ms of the
+// processor each time.
+extern "C" void slowHandler(int) {
+    const auto until = std::chrono::steady_clock::now() + 40ms;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Signals during a tone (a storm of SIGWINCH or SIGCONT, here ten signals
+// whose handler takes 40 ms each) stretch it not at all: it sleeps to its
+// end, not for what was left of it after each handler, which would add the
+// 400 ms the handlers took to its second.
+TEST_F(HostOnPty, SignalsDuringAToneStretchItNot) {
+    struct sigaction slow {}, before {};
+    slow.sa_handler = slowHandler;
+    sigemptyset(&slow.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &slow, &before), 0);  // the host leaves a handled signal alone
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    host.present(model);
+    const pthread_t self = pthread_self();
+    std::thread signals([&] {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(90ms);
+            pthread_kill(self, SIGUSR1);
+        }
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    host.tone(440, 1000);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    signals.join();
+    host.finish();
+    sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_GE(took, 1000ms);
+    EXPECT_LT(took, 1200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
 TEST_F(HostOnPty, AResizeRepaintsEverythingAtTheNewSize) {
     TerminalHost host;
     ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
@@ -254,6 +293,60 @@ TEST_F(HostOnPty, AResizeRepaintsEverythingAtTheNewSize) {
     const std::size_t row = again.find("\033[3;1H     ");
     ASSERT_NE(row, std::string::npos) << again;
     EXPECT_EQ(again.find("Corner"), again.find("Corner", row)) << again;
+}
+
+// A terminal that says it is 65535 by 65535 costs what a large one does:
+// the host keeps and sends only the part the game can use (a frame of
+// 1024 by 512 cells at most, some half a megabyte on its first write).
+TEST_F(HostOnPty, AHugeTerminalCostsWhatALargeOneDoes) {
+    pty.resize(65535, 65535);
+    TerminalHost host;
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    print(model, 3, 2, "Hello");
+    host.present(model);
+    const std::string first = pty.sync();
+    EXPECT_NE(first.find("Hello"), std::string::npos);
+    EXPECT_LT(first.size(), 2u * 1024 * 512);
+    host.finish();
+}
+
+// NO_COLOR's look: on a terminal of 256 colours, not one colour code, and
+// bright text bold, as on a terminal without colours.
+TEST_F(HostOnPty, MonochromeSendsNoColourAndBrightTextBold) {
+    // A colour of 16, of 256, or the terminal's own back (xterm's op).
+    const std::regex colour("\033\\[(3|4|9|10)[0-9]m|\033\\[[34]8;5;|\033\\[39;49m");
+    for (const bool monochrome : {false, true}) {
+        TerminalHost host;
+        host.setMonochrome(monochrome);
+        ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+        model.setAttribute(0x0C);  // light red
+        print(model, 3, 2, "Hello");
+        model.setAttribute(0x01);  // dark blue
+        print(model, 3, 3, "World");
+        host.present(model);
+        const std::string frame = pty.sync();
+        EXPECT_NE(frame.find("World"), std::string::npos);
+        EXPECT_EQ(std::regex_search(frame, colour), !monochrome) << monochrome;
+        // Bright text bold only where there are no colours to show it.
+        EXPECT_EQ(frame.find("\033[1mHello") != std::string::npos, monochrome) << frame;
+        host.finish();
+        EXPECT_EQ(std::regex_search(pty.sync(), colour), !monochrome);  // the user's colours: op
+    }
+}
+
+// --mute: a tone keeps its length, and the terminal is heard meanwhile.
+TEST_F(HostOnPty, AMutedToneKeepsItsLength) {
+    TerminalHost host;
+    host.setMuted(true);
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    host.present(model);
+    const auto t0 = std::chrono::steady_clock::now();
+    host.tone(440, 150);
+    host.tone(440, 150);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
+    pty.type("k");
+    host.tone(440, 50);
+    EXPECT_TRUE(host.keyWaiting());
 }
 
 TEST_F(HostOnPty, AnUnknownTerminalTypeIsRefusedUntouched) {

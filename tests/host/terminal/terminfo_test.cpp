@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "host/screen/parameters.h"
 #include "host/terminal/terminfo.h"
+#include "tests/support/process.h"
 
 // Last: it turns every capability's long name into a macro.
 #include <term.h>
@@ -126,6 +128,25 @@ TEST_F(Entry, Vt100PaddingIsResolvedToNothingUnderFlowControl) {
     EXPECT_EQ(e.screen.bold, "\033[1m");
 }
 
+// On a line of 38,400 baud (a pseudo-terminal's): a delay becomes pad
+// characters only where it is mandatory or the terminal has no flow
+// control, 9 bits a character (1 ms: 38400 / 9000, so 4 of them).
+TEST_F(Entry, PaddingAsTheLineNeedsIt) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto on = [&](const char* term) {
+        setenv("TERM", term, 1);
+        TerminalEntry e;
+        why = loadTerminfo(slave, e);
+        return e;
+    };
+    EXPECT_EQ(on("vt100").screen.cup, "\033[%i%p1%d;%p2%dH");  // flow control: $<5> needs nothing
+    EXPECT_EQ(on("wy50").screen.clear, "\033+");                // flow control: $<20> likewise
+    EXPECT_EQ(on("adm3a").screen.clear, std::string("\032\0\0\0\0", 5));  // none, and $<1/>
+    close(master);
+    close(slave);
+}
+
 TEST_F(Entry, ColoursInTheTerminalsOrder) {
     // Console 12 is light red, 9 light blue; ANSI has red as 1 and blue as 4.
     TerminalEntry e = load("xterm-256color");
@@ -196,6 +217,74 @@ TEST_F(Entry, RefusedTerminals) {
     EXPECT_NE(why.find("\"no-such-terminal\" is unknown"), std::string::npos) << why;
     load("dumb");
     EXPECT_EQ(why, "the terminal cannot place the cursor");
+    load("citoh");  // a printer
+    EXPECT_EQ(why, "the terminal cannot place the cursor");
+    // A type's name reaches the message printable: no title set, no
+    // terminal reprogrammed by the refusal itself.
+    load("x\033]0;PWNED\007");
+    EXPECT_EQ(why, "the terminal type \"x\\x1b]0;PWNED\\x07\" is unknown");
+}
+
+// Every string the host sends, notation expanded: the colours, the reset,
+// the user's colours and the status line of entries that compute them.
+TEST_F(Entry, EveryStringIsSentExpanded) {
+    TerminalEntry e = load("wy350");  // its reset is notation
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(e.screen.reset.find('%'), std::string::npos) << e.screen.reset;
+    e = load("d220");  // its colours and the user's
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(e.origPair, "\033[m");
+    EXPECT_EQ(e.screen.fg[4], "\033[31m");  // console red, as terminal colour 1
+    e = load("xterm-p371");  // its own status line, with a column
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(e.screen.titleBegin.find('%'), std::string::npos) << e.screen.titleBegin;
+    EXPECT_FALSE(e.screen.titleBegin.empty());
+}
+
+// Entries of the test's own, compiled by tic into a folder of its own, on
+// a terminal of the test's own (a line speed, for the padding).
+class Crafted : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+    void TearDown() override {
+        unsetenv("TERMINFO");
+        close(master);
+        close(slave);
+    }
+    // The reason the entry is refused; empty when it is taken.
+    std::string load(const std::string& strings) {
+        dir.write("crafted.src", "crafted|an entry of the test's own,\n\tcols#80, lines#24,\n\t"
+                                 "clear=\\E[H\\E[2J, cup=\\E[%i%p1%d;%p2%dH,\n\t" + strings + "\n");
+        const support::ProgramRun tic = support::runProgram({"tic", "-o", dir.path(), dir.file("crafted.src")});
+        EXPECT_EQ(tic.status, 0) << strings << tic.err;
+        setenv("TERMINFO", dir.path().c_str(), 1);
+        setenv("TERM", "crafted", 1);
+        return loadTerminfo(slave, entry);
+    }
+    support::ScratchDir dir{"terminfo"};
+    int master = -1, slave = -1;
+    TerminalEntry entry;
+};
+
+TEST_F(Crafted, ArithmeticThatWouldTrapIsDefined) {
+    // The least int divided by -1, in the cursor motion.
+    EXPECT_EQ(load("hpa=%{0}%{2147483647}%-%{1}%-%{0}%{1}%-%/%d%p1%dG,"), "");
+    std::string out;
+    screen::expand(out, entry.screen.hpa, {3});
+    EXPECT_EQ(out, "-21474836483G");
+}
+
+TEST_F(Crafted, AbsurdStringsAreRefusedWithTheirName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"hpa=\\E[%p1%200000000dG,", "its \"hpa\" string asks for a field wider than any terminal needs"},
+        {"sgr0=\\E[%{1}%99dm,", "its \"sgr0\" string asks for a field wider than any terminal needs"},
+        {"setaf=\\E[3%p1%.100dm, setab=\\E[4%p1%dm, colors#8,",
+         "its \"setaf\" string asks for a field wider than any terminal needs"},
+        // A reset that waits 1000 seconds.
+        {"sgr0=\\E[m$<1000000/>,", "its \"sgr0\" string is absurdly long"},
+    };
+    for (const auto& [strings, reason] : cases)
+        EXPECT_EQ(load(strings), std::string("the terminal's entry is unusable: ") + reason) << strings;
 }
 
 }  // namespace
