@@ -85,8 +85,11 @@ std::string helpText(System system) {
          "Keys:\n"
          "  arrow keys (or capital H, K, M, P)  steer up, left, right, down\n"
          "  any key                             leave the title screen\n"
-         "  Ctrl-C                              leave the game\n"
-         "\n";
+         "  Ctrl-C                              leave the game\n";
+    if (!windows)
+        h += "  Ctrl-Z                              pause; `fg` in the shell goes on (with\n"
+             "                                      no shell to go back to, any key)\n";
+    h += "\n";
     h += windows ? "The console needs 50 columns by 25 rows for the title and 30 by 31 for a\n"
                    "level; while it cannot show that many, a notice says so until a larger\n"
                    "window or a smaller font makes room. When the game ends, the console is\n"
