@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -37,33 +38,25 @@ struct Arrival {
     std::vector<unsigned char> bytes;
 };
 
-class FakeTerminal final : public Host {
+// What has been typed by the simulated clock's time, byte by byte.
+class Typed {
 public:
-    explicit FakeTerminal(std::vector<Arrival> arrivals, std::int64_t overrunUs)
-        : arrivals_(std::move(arrivals)), overrunUs_(overrunUs) {}
-
-    void present(const device::ConsoleModel&) override {}
-    bool keyWaiting() override {
+    explicit Typed(std::vector<Arrival> arrivals) : arrivals_(std::move(arrivals)) {}
+    bool empty() {
         arrive();
-        return !ready_.empty();
+        return ready_.empty();
     }
-    int readKey(bool) override {
+    // When the next bytes come; nothing once all have come.
+    std::optional<std::int64_t> next() const {
+        if (next_ >= arrivals_.size()) return std::nullopt;
+        return arrivals_[next_].us;
+    }
+    unsigned char take() {
         arrive();
-        if (ready_.empty()) {
-            if (next_ >= arrivals_.size()) throw RunEnded{"out of keys"};
-            SimulatedClock::us = std::max(SimulatedClock::us, arrivals_[next_].us) + 300;  // the decoder's own moment
-            arrive();
-        }
         const unsigned char b = ready_.front();
         ready_.erase(ready_.begin());
         return b;
     }
-    void pause(unsigned long ms) override {
-        SimulatedClock::us += static_cast<std::int64_t>(ms) * 1000 + overrunUs_;
-        overrunTotalUs += overrunUs_;
-    }
-    void tone(unsigned long, unsigned long ms) override { pause(ms); }
-    std::int64_t overrunTotalUs = 0;
 
 private:
     void arrive() {
@@ -75,6 +68,31 @@ private:
     std::vector<Arrival> arrivals_;
     std::size_t next_ = 0;
     std::vector<unsigned char> ready_;
+};
+
+class FakeTerminal final : public Host {
+public:
+    explicit FakeTerminal(std::vector<Arrival> arrivals, std::int64_t overrunUs)
+        : typed_(std::move(arrivals)), overrunUs_(overrunUs) {}
+
+    void present(const device::ConsoleModel&) override {}
+    bool keyWaiting() override { return !typed_.empty(); }
+    int readKey(bool) override {
+        if (typed_.empty()) {
+            if (!typed_.next()) throw RunEnded{"out of keys"};
+            SimulatedClock::us = std::max(SimulatedClock::us, *typed_.next()) + 300;  // the decoder's own moment
+        }
+        return typed_.take();
+    }
+    void pause(unsigned long ms) override {
+        SimulatedClock::us += static_cast<std::int64_t>(ms) * 1000 + overrunUs_;
+        overrunTotalUs += overrunUs_;
+    }
+    void tone(unsigned long, unsigned long ms) override { pause(ms); }
+    std::int64_t overrunTotalUs = 0;
+
+private:
+    Typed typed_;
     std::int64_t overrunUs_;
 };
 
@@ -358,7 +376,7 @@ struct Left {};
 // A terminal that the player leaves as told, counting the screens shown.
 class LeftTerminal final : public Host {
 public:
-    LeftTerminal(std::vector<Arrival> arrivals, Leave leave) : arrivals_(std::move(arrivals)), leave_(leave) {}
+    LeftTerminal(std::vector<Arrival> arrivals, Leave leave) : typed_(std::move(arrivals)), leave_(leave) {}
 
     int shown = 0;  // presents that showed the screen
 
@@ -368,22 +386,17 @@ public:
     }
     bool keyWaiting() override {
         leaveNow(Op::keyWaiting);
-        arrive();
-        return !ready_.empty();
+        return !typed_.empty();
     }
     int readKey(bool) override {
-        arrive();
-        if (ready_.empty()) {
-            const std::int64_t comes = next_ < arrivals_.size() ? arrivals_[next_].us + 300 : SimulatedClock::us + 600'000'000;
+        if (typed_.empty()) {
+            const std::int64_t comes = typed_.next() ? *typed_.next() + 300 : SimulatedClock::us + 600'000'000;
             leaveDuring(Op::readKey, comes - SimulatedClock::us);
             SimulatedClock::us = std::max(SimulatedClock::us, comes);
-            arrive();
         } else {
             leaveNow(Op::readKey);
         }
-        const unsigned char b = ready_.front();
-        ready_.erase(ready_.begin());
-        return b;
+        return typed_.take();
     }
     void pause(unsigned long ms) override {
         leaveDuring(Op::pause, static_cast<std::int64_t>(ms) * 1000);
@@ -404,15 +417,7 @@ private:
         SimulatedClock::us += static_cast<std::int64_t>(static_cast<double>(us) * leave_.part);
         throw Left{};
     }
-    void arrive() {
-        while (next_ < arrivals_.size() && arrivals_[next_].us <= SimulatedClock::us) {
-            for (unsigned char b : arrivals_[next_].bytes) ready_.push_back(b);
-            ++next_;
-        }
-    }
-    std::vector<Arrival> arrivals_;
-    std::size_t next_ = 0;
-    std::vector<unsigned char> ready_;
+    Typed typed_;
     Leave leave_;
     int calls_[5] = {};
 };
