@@ -31,9 +31,11 @@ cmake --build --preset fuzz -j "$(nproc)"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 mkdir -p "$dir/findings"
-status=0
-for corpus in tests/fuzz/corpus/*/; do
-  target=$(basename "$corpus")
+
+# One target: its result in $dir/findings/TARGET.status (0: no finding).
+fuzz_one() {
+  target=$1
+  corpus=tests/fuzz/corpus/$target/
   # New inputs go to a scratch folder: the seed corpus in the repository
   # stays as written.
   work="$dir/corpus/$target"
@@ -42,6 +44,31 @@ for corpus in tests/fuzz/corpus/*/; do
   if "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$dir/findings/$target-" -print_final_stats=1 \
        "$work" "$corpus" >"$log" 2>&1; then
+    echo 0 > "$dir/findings/$target.status"
+  else
+    echo 1 > "$dir/findings/$target.status"
+  fi
+}
+
+# Each target runs on one core: as many at once as there are cores, so that
+# each gets its seconds of its own.
+jobs=$(nproc)
+running=0
+for corpus in tests/fuzz/corpus/*/; do
+  fuzz_one "$(basename "$corpus")" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait
+    running=0
+  fi
+done
+wait
+
+status=0
+for corpus in tests/fuzz/corpus/*/; do
+  target=$(basename "$corpus")
+  log="$dir/findings/$target.log"
+  if [ "$(cat "$dir/findings/$target.status")" = 0 ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz: $target: $runs executions in ${seconds}s, no finding"
   else

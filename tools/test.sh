@@ -11,11 +11,12 @@ fi
 
 sh tools/build.sh "$@"
 jobs=$(nproc)
-# The tests that play the game in tmux spend their time waiting on the real
-# clock (a jingle alone is 5.3 s), not on the processor: more of them run at
-# a time. Everything else, the sound tests among them, gets a core each.
-inTmux='^(terminal|install|wine)$'
+# The tests that play the game in tmux, and the sound tests that play and
+# hear tones, spend their time waiting on the real clock (a jingle alone is
+# 5.3 s), not on the processor: more of them run at a time, after the rest,
+# which get a core each.
+onTheClock='^(terminal|install|wine|sound)$'
 wide=$((jobs * 3))
 [ "$wide" -le 24 ] || wide=24
-ctest --preset "$preset" -j "$jobs" -LE "$inTmux"
-ctest --preset "$preset" -j "$wide" -L "$inTmux"
+ctest --preset "$preset" -j "$jobs" -LE "$onTheClock"
+ctest --preset "$preset" -j "$wide" -L "$onTheClock"
