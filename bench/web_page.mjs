@@ -25,8 +25,8 @@ const range = (xs) => `${Math.min(...xs).toFixed(1)} to ${Math.max(...xs).toFixe
 
 // ---- Size ---------------------------------------------------------------------
 
-const page = ['index.html', 'page.js', 'page.css', 'palette.css', 'game.js', 'game.wasm', 'xterm.js', 'xterm.css', 'gobbla.svg'];
-const demo = ['demo.html', 'demo.js', 'demo.css', 'palette.css', 'asciinema-player.min.js', 'asciinema-player.css', 'gobbla.svg', 'demo.cast'];
+const page = ['index.html', 'page.js', 'page.css', 'palette.css', 'site.css', 'game.js', 'game.wasm', 'xterm.js', 'xterm.css', 'gobbla.svg'];
+const demo = ['demo.html', 'demo.js', 'demo.css', 'palette.css', 'site.css', 'asciinema-player.min.js', 'asciinema-player.css', 'gobbla.svg', 'demo.cast'];
 const sized = (name) => {
   const bytes = readFileSync(join(site, name));
   return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
