@@ -287,8 +287,6 @@ TEST_F(Keeper, CtrlCEventGivesEverythingBack) {
     EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0"));
 }
 
-// Ctrl-Break to the game's own process group (where Ctrl-C starts off,
-// as it does for a program started so: the game turns it back on).
 // A replay from a key script whose name no ANSI code page has.
 TEST_F(Keeper, AReplayOfAnyNameAndCtrlCEndsIt) {
     const std::wstring script = L"\u043A\u043B\u044E\u0447\u0438.keys";
@@ -337,6 +335,8 @@ TEST_F(Keeper, TheBestScorePersistsBetweenGames) {
     expectSame(before_, stateNow());
 }
 
+// Ctrl-Break to the game's own process group (where Ctrl-C starts off,
+// as it does for a program started so: the game turns it back on).
 TEST_F(Keeper, CtrlBreakEventGivesEverythingBack) {
     Game game(L"--no-state", nullptr, CREATE_NEW_PROCESS_GROUP);
     startedAndShowingTheTitle(game);
