@@ -9,12 +9,16 @@
 //                   it go on (a test reads the terminal meanwhile)
 //
 // What it tells the page goes to the page script's Module.page: best(M) at
-// the start, ended(N, M, kept) at the end, endOfRecording() when a replay's
-// keys are used up, refused(why) for bad arguments, hold(t).
+// the start, ended(line, warning, replayed) at the end (the player's score
+// line, the same as gobbla's, and why the best score was not kept, or ""),
+// endOfRecording() when a replay's keys are used up, refused(why) for bad
+// arguments, hold(t). The rest is the player's program
+// (programs/player/player.h).
 #include <emscripten.h>
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +31,8 @@
 #include "host/script/key_script.h"
 #include "host/script/scripted_keys.h"
 #include "host/web/web_host.h"
-#include "programs/gobbla/best_score.h"
+#include "programs/player/best_score.h"
+#include "programs/player/player.h"
 
 namespace {
 
@@ -35,7 +40,8 @@ namespace {
 
 EM_JS(void, pageRefused, (const char* why), { Module.page.refused(UTF8ToString(why)); });
 EM_JS(void, pageBest, (int best), { Module.page.best(best); });
-EM_JS(void, pageEnded, (int score, int best, int kept), { Module.page.ended(score, best, kept != 0); });
+EM_JS(void, pageEnded, (const char* line, const char* warning, int replayed),
+      { Module.page.ended(UTF8ToString(line), UTF8ToString(warning), replayed != 0); });
 EM_JS(void, pageEndOfRecording, (), { Module.page.endOfRecording(); });
 EM_ASYNC_JS(void, pageHold, (double t), { await Module.page.hold(t); });
 
@@ -63,27 +69,21 @@ EM_JS(int, storeBest, (int score), {
     }
 });
 
-// ---- The best score, by the rules of the terminal's file -------------------
-
-// What storage holds, read as the file is: anything but a score is none.
-std::optional<int> readBest() {
-    char buffer[64];
-    const int n = storedBest(buffer, sizeof buffer);
-    if (n < 0 || n >= static_cast<int>(sizeof buffer)) return std::nullopt;
-    return programs::gobbla::best_score::parse(std::string_view(buffer, static_cast<std::size_t>(n)));
-}
-
-struct Best {
-    int best;
-    bool kept;  // storage holds best
+// The best score in the page's local storage, read as the file is: anything
+// but a score is none. One page writes at a time: nothing to take.
+class LocalStorage final : public programs::player::best_score::Store {
+public:
+    std::string take() override { return {}; }
+    std::optional<int> read() override {
+        char buffer[64];
+        const int n = storedBest(buffer, sizeof buffer);
+        if (n < 0 || n >= static_cast<int>(sizeof buffer)) return std::nullopt;
+        return programs::player::best_score::parse(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    std::string write(int score) override {
+        return storeBest(score) != 0 ? std::string() : "the browser keeps no local storage here";
+    }
 };
-
-// The higher of the two wins; storage is written only when this game's beats it.
-Best recordBest(int score) {
-    const std::optional<int> before = readBest();
-    if (before && *before >= score) return {*before, true};
-    return {score, score >= 0 && storeBest(score) != 0};
-}
 
 // ---- Arguments -------------------------------------------------------------
 
@@ -162,28 +162,19 @@ int main(int argc, char** argv) {
     }
 
     host::web::WebHost web;
-    std::optional<host::demo::ReplayHost> replay;
+    programs::player::Player player(game::main, game::highscore);
+    player.keepBestScoreIn(std::make_unique<LocalStorage>());
+    const bool replayed = options.keys.has_value();
+    if (replayed) player.replay(host::script::ScriptedKeys(std::move(*options.keys)));
+    if (player.keepsBestScore()) pageBest(player.bestScore().value_or(-1));
+
+    device::Host* host = &player.front(web, [] { pageEndOfRecording(); });
     std::optional<Holding> holding;
-    device::Host* host = &web;
-    if (options.keys) {
-        replay.emplace(web, host::script::ScriptedKeys(std::move(*options.keys)), [] { pageEndOfRecording(); });
-        host = &*replay;
-        if (!options.hold.empty()) host = &holding.emplace(*replay, std::move(options.hold));
-    }
-    // A replay's score was earned when the game was recorded.
-    const bool keepBest = !replay;
-    if (keepBest) pageBest(readBest().value_or(-1));
-
+    if (!options.hold.empty()) host = &holding.emplace(*player.replayHost(), std::move(options.hold));
     device::attach(host);
-    const int code = game::main();
-    device::present();
-
-    const int score = game::highscore;
-    if (keepBest) {
-        const Best b = recordBest(score);
-        pageEnded(score, b.best, b.kept);
-    } else {
-        pageEnded(score, -1, false);
-    }
+    // The page keeps the last frame: the game's end is its last present.
+    const int code = player.play([] { device::present(); });
+    const programs::player::Report& report = player.finish();
+    pageEnded(report.line.c_str(), report.warning.c_str(), replayed);
     return code;
 }

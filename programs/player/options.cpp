@@ -1,9 +1,9 @@
 // The options of `gobbla` and its help text.
-#include "programs/gobbla/options.h"
+#include "programs/player/options.h"
 
 #include "host/script/key_script.h"
 
-namespace programs::gobbla {
+namespace programs::player {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string helpText(System system) {
 
 std::string versionText() { return std::string("gobbla ") + GOBBLA_VERSION + "\n"; }
 
-}  // namespace programs::gobbla
+}  // namespace programs::player

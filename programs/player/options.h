@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace programs::gobbla {
+namespace programs::player {
 
 struct Options {
     enum class Action { play, help, version, error };
@@ -63,4 +63,4 @@ inline constexpr int kExitCtrlBreak = 128 + 21;
 inline constexpr int kExitClosed = 129;
 inline constexpr int kExitLogOff = 143;
 
-}  // namespace programs::gobbla
+}  // namespace programs::player
