@@ -16,7 +16,6 @@
 // (programs/player/player.h).
 #include <emscripten.h>
 
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,7 +27,6 @@
 #include "device/console_device.h"
 #include "game/gobbla.h"
 #include "host/demo/demo_hosts.h"
-#include "host/script/key_script.h"
 #include "host/script/scripted_keys.h"
 #include "host/web/web_host.h"
 #include "programs/player/best_score.h"
@@ -85,44 +83,6 @@ public:
     }
 };
 
-// ---- Arguments -------------------------------------------------------------
-
-struct Options {
-    std::optional<std::vector<host::script::KeyEvent>> keys;
-    std::vector<std::uint64_t> hold;
-};
-
-// Returns "" or why the arguments are refused.
-std::string parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg != "--keys" && arg != "--hold") return "unknown argument '" + host::script::shownForMessage(arg) + "'";
-        if (i + 1 >= argc) return std::string(arg) + " needs a value";
-        const std::string_view value = argv[++i];
-        if (arg == "--keys") {
-            std::vector<host::script::KeyEvent> events;
-            host::script::KeyScriptReader reader(events);
-            if (!reader.feed(value) || !reader.finish()) return "the key script in the address, " + reader.error();
-            o.keys = std::move(events);
-            continue;
-        }
-        for (std::size_t at = 0; at <= value.size();) {
-            std::size_t end = value.find(',', at);
-            if (end == std::string_view::npos) end = value.size();
-            const std::string_view word = value.substr(at, end - at);
-            std::uint64_t t = 0;
-            const auto [last, ec] = std::from_chars(word.data(), word.data() + word.size(), t);
-            if (word.empty() || ec != std::errc() || last != word.data() + word.size() ||
-                t > host::script::kMostKeyTime)
-                return "--hold takes game times in milliseconds, not '" + host::script::shownForMessage(word) + "'";
-            o.hold.push_back(t);
-            at = end + 1;
-        }
-    }
-    if (!o.hold.empty() && !o.keys) return "--hold needs --keys";
-    return {};
-}
-
 // In front of a replay: the game stops at the first pause that starts at or
 // after each of the given game times, until the page lets it go on. The
 // terminal then shows what the runner's frame at that pause shows.
@@ -155,9 +115,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const std::string why = parse(argc, argv, options); !why.empty()) {
-        pageRefused(why.c_str());
+    programs::player::PageOptions options = programs::player::parsePageOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.error.empty()) {
+        pageRefused(options.error.c_str());
         return 2;
     }
 

@@ -104,6 +104,43 @@ TEST(GobblaOptions, TheEnvironmentCountsWhenSetAndNotEmpty) {
     EXPECT_TRUE(parseOptions({"--no-state"}, programs::player::Environment{"", nullptr}).noState);
 }
 
+// The web page's arguments, from its address: a key script and the times to
+// hold it at, refused with the words the page shows.
+TEST(PageOptions, EachArgumentListIsTakenOrRefused) {
+    using host::script::KeyEvent;
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::vector<KeyEvent>> keys;
+        std::vector<std::uint64_t> hold;
+        std::string error;  // the message's start; "" when taken
+    };
+    const Case cases[] = {
+        {{}, {}, {}, ""},
+        {{"--keys", "0 enter\n800 left\n"}, std::vector<KeyEvent>{{0, 13}, {800, 224}, {800, 75}}, {}, ""},
+        {{"--keys", "0 enter", "--hold", "0,1500,1500"}, std::vector<KeyEvent>{{0, 13}}, {0, 1500, 1500}, ""},
+        {{"--keys", "0 enter\n800 lefft\n"}, {}, {}, "the key script in the address, line 2: 'lefft' is not a key"},
+        {{"--hold", "100"}, {}, {100}, "--hold needs --keys"},
+        {{"--keys"}, {}, {}, "--keys needs a value"},
+        {{"--keys", "0 enter", "--hold"}, {}, {}, "--hold needs a value"},
+        {{"--keys", "0 enter", "--hold", "1,,2"}, {}, {}, "--hold takes game times in milliseconds, not ''"},
+        {{"--keys", "0 enter", "--hold", "-1"}, {}, {}, "--hold takes game times in milliseconds, not '-1'"},
+        {{"--keys", "0 enter", "--hold", "5s"}, {}, {}, "--hold takes game times in milliseconds, not '5s'"},
+        {{"--mute"}, {}, {}, "unknown argument '--mute'"},
+        {{"--x\x1b[2J"}, {}, {}, "unknown argument '--x\\x1b[2J'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const programs::player::PageOptions o = programs::player::parsePageOptions(c.args);
+        if (!c.error.empty()) {
+            EXPECT_EQ(o.error.rfind(c.error, 0), 0u) << o.error;
+            continue;
+        }
+        EXPECT_EQ(o.error, "");
+        EXPECT_EQ(o.keys, c.keys);
+        EXPECT_EQ(o.hold, c.hold);
+    }
+}
+
 struct HelpCase {
     programs::player::System system;
     const char* name;
