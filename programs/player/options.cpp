@@ -81,7 +81,8 @@ PageOptions parsePageOptions(const std::vector<std::string>& args) {
         if (arg == "--keys") {
             std::vector<host::script::KeyEvent> events;
             host::script::KeyScriptReader reader(events);
-            if (!reader.feed(value) || !reader.finish()) return refused("the key script in the address, " + reader.error());
+            if (!reader.feed(value) || !reader.finish())
+                return refused("the key script in the address, " + reader.error());
             o.keys = std::move(events);
             continue;
         }

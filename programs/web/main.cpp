@@ -1,12 +1,8 @@
 // The page's program: the game on the browser host, and the best score in
 // the page's local storage. The page script (web/page.js) starts it, with
-// arguments from the page's address only for tests and demos:
-//
-//   --keys SCRIPT   a key script (the runner's format, as text), replayed as
-//                   `gobbla --replay` replays one: the keyboard plays no part
-//   --hold T,T...   with --keys: the game stops at the first pause that
-//                   starts at or after each game time T, until the page lets
-//                   it go on (a test reads the terminal meanwhile)
+// arguments from the page's address only for tests and demos (--keys, a key
+// script to replay, and --hold, the game times to stop it at:
+// programs/player/options.h).
 //
 // What it tells the page goes to the page script's Module.page: best(M) at
 // the start, ended(line, warning, replayed) at the end (the player's score
@@ -33,6 +29,8 @@
 #include "programs/player/player.h"
 
 namespace {
+
+namespace pl = programs::player;
 
 // ---- The page's side ----------------------------------------------------------
 
@@ -69,14 +67,14 @@ EM_JS(int, storeBest, (int score), {
 
 // The best score in the page's local storage, read as the file is: anything
 // but a score is none. One page writes at a time: nothing to take.
-class LocalStorage final : public programs::player::best_score::Store {
+class LocalStorage final : public pl::best_score::Store {
 public:
     std::string take() override { return {}; }
     std::optional<int> read() override {
         char buffer[64];
         const int n = storedBest(buffer, sizeof buffer);
         if (n < 0 || n >= static_cast<int>(sizeof buffer)) return std::nullopt;
-        return programs::player::best_score::parse(std::string_view(buffer, static_cast<std::size_t>(n)));
+        return pl::best_score::parse(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     std::string write(int score) override {
         return storeBest(score) != 0 ? std::string() : "the browser keeps no local storage here";
@@ -115,14 +113,14 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    programs::player::PageOptions options = programs::player::parsePageOptions(std::vector<std::string>(argv + 1, argv + argc));
+    pl::PageOptions options = pl::parsePageOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) {
         pageRefused(options.error.c_str());
         return 2;
     }
 
     host::web::WebHost web;
-    programs::player::Player player(game::main, game::highscore);
+    pl::Player player(game::main, game::highscore);
     player.keepBestScoreIn(std::make_unique<LocalStorage>());
     const bool replayed = options.keys.has_value();
     if (replayed) player.replay(host::script::ScriptedKeys(std::move(*options.keys)));
@@ -134,7 +132,7 @@ int main(int argc, char** argv) {
     device::attach(host);
     // The page keeps the last frame: the game's end is its last present.
     const int code = player.play([] { device::present(); });
-    const programs::player::Report& report = player.finish();
+    const pl::Report& report = player.finish();
     pageEnded(report.line.c_str(), report.warning.c_str(), replayed);
     return code;
 }

@@ -30,7 +30,8 @@ int failingGame() { throw std::runtime_error("the console is gone"); }
 // A store in memory that counts what is asked of it.
 class Memory final : public bs::Store {
 public:
-    explicit Memory(std::optional<int> held, std::string writeError = "") : held_(held), writeError_(std::move(writeError)) {}
+    explicit Memory(std::optional<int> held, std::string writeError = "")
+        : held_(held), writeError_(std::move(writeError)) {}
     std::string take() override { return {}; }
     std::optional<int> read() override {
         ++reads;

@@ -199,6 +199,24 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     });
   }
 
+  test('a best score that storage refuses is said not kept, with why', async () => {
+    const page = await openPage(env, '', () => {
+      Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    });
+    const line = () => page.evaluate(() => document.getElementById('line').textContent);
+    await waitForScreen(page, title);
+    assert.equal(await line(), '');
+    await page.keyboard.press('Enter');
+    const over = await waitForScreen(page, (s) => s.rows.some((r) => r.includes('Game Over!')), 120000);
+    const score = Number(/Score: *(\d+)/.exec(over.rows.join('\n'))[1]);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('Gobbla: score'));
+    // Nothing kept before and nothing written: the score is the best, not a new one kept.
+    assert.equal(await line(),
+      `Gobbla: score ${score}, best ${score} (the best score is not kept: the browser keeps no local storage here)Play again`);
+    assert.deepEqual(page.errors, []);
+  });
+
   test('a replayed game keeps no best score: it was earned when it was recorded', async () => {
     const keys = '0 enter\n16000 enter\n';
     const end = runnerRecords(keys).frames.at(-1);
