@@ -1,4 +1,4 @@
-// The options of `gobbla` and its help text.
+// The options of `gobbla` and of the web page, and gobbla's help text.
 #include "programs/player/options.h"
 
 #include <charconv>

@@ -2,7 +2,8 @@
 // they ask for, and the texts the program prints. One module for both
 // systems, so that both take the same options with the same messages.
 // Parsed before anything touches the terminal or the console, so that
-// --help and --version work anywhere, even without one.
+// --help and --version work anywhere, even without one. The web page's
+// arguments, from its address, are here too (parsePageOptions).
 #pragma once
 
 #include <cstdint>
