@@ -171,10 +171,9 @@
       if (ms >= 0) setTimeout(() => keyWaiter === resolve && wake(), ms);
     }),
     best: (best) => say(best >= 0 ? `best ${best}` : ''),
-    ended(score, best, kept) {
-      if (best < 0) return say(`score ${score}`, play);
-      say(`score ${score}, best ${best}${kept ? '' : ' (not kept: the browser keeps no local storage here)'}`, playAgain);
-    },
+    // The program's own score line, as gobbla prints it, and why the best
+    // score was not kept ('' when it was, or when none is kept).
+    ended: (text, warning, replayed) => say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain),
     endOfRecording: () => say('End of the recording', play),
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
     hold: (t) => allParsed().then(() => new Promise((resolve) => {

@@ -1,6 +1,8 @@
 // `gobbla.exe`: the game on a Windows console, through the real console
 // functions (windows/win32_binding.cpp), with the options, the best score
-// and the demos of `gobbla` on Linux.
+// and the demos of `gobbla` on Linux: the player's program
+// (programs/player/player.h), which this main gives the console's host,
+// its text and the console's end.
 //
 // The console object (ic::con) is made during static initialisation, and
 // making it moves, sizes and clears the console. So everything that must
@@ -20,15 +22,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/gobbla.h"
-#include "programs/gobbla/best_score.h"
-#include "programs/gobbla/demo.h"
-#include "programs/gobbla/options.h"
+#include "programs/player/best_score_file.h"
+#include "programs/player/player.h"
 #include "windows/binding.h"
 #include "windows/console_host.h"
 #include "windows/console_keeper.h"
@@ -41,22 +40,7 @@
 
 namespace {
 
-namespace gb = programs::gobbla;
-namespace bs = programs::gobbla::best_score;
-
-// What the program settles before the console object is made.
-struct Prepared {
-    gb::Options options;
-    gb::Demo demo;
-    windows::ConsoleKeeper keeper;
-    windows::ConsoleHost host;
-    bool keepBestScore = false;
-};
-
-Prepared& prepared() {
-    static Prepared p;
-    return p;
-}
+namespace pl = programs::player;
 
 // Text for the player: UTF-8 (the program's code page, by its manifest),
 // shown as Unicode on a console whatever its code page; bytes elsewhere.
@@ -74,28 +58,21 @@ void say(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
+// What the program settles before the console object is made.
+struct Prepared {
+    pl::Player player{game::main, game::highscore, say};
+    windows::ConsoleKeeper keeper;
+    windows::ConsoleHost host;
+};
+
+Prepared& prepared() {
+    static Prepared p;
+    return p;
+}
+
 std::string environment(const wchar_t* name) {
     const wchar_t* value = ::_wgetenv(name);
     return value ? windows::utf8(value) : std::string();
-}
-
-// After the console is given back, at the end of the game and after a
-// console event alike. (After an event the game's thread may still be
-// between two console calls; it reads the score and nothing changes it at
-// that point of a tick but the game's own end.)
-void reportScore() {
-    Prepared& p = prepared();
-    // The recording's end first: where the game was left.
-    const std::string recording = p.demo.finish();
-    const int score = game::highscore;
-    std::optional<bs::Recorded> recorded;
-    if (p.keepBestScore)
-        if (const auto folder = bs::windowsFolder(environment(L"LOCALAPPDATA").c_str()))
-            recorded = bs::record(*folder, score);
-    say(stdout, bs::scoreLine(score, recorded) + "\n");
-    if (recorded && bs::worthWarning(score, *recorded))
-        say(stderr, "gobbla: the best score is not kept: " + recorded->error + "\n");
-    if (!recording.empty()) say(stderr, "gobbla: " + recording + "\n");
 }
 
 std::atomic<bool> gEnding{false};
@@ -111,18 +88,21 @@ bool end(bool keepLocked) {
     }
     prepared().keeper.giveBack();
     if (!keepLocked) windows::unlockConsole();
-    reportScore();
+    // After an event the game's thread may still be between two console
+    // calls; it reads the score and nothing changes it at that point of a
+    // tick but the game's own end.
+    prepared().player.report();
     return true;
 }
 
 int exitStatus(windows::ConsoleEvent event) {
     switch (event) {
-    case windows::ConsoleEvent::ctrlC: return gb::kExitCtrlC;
-    case windows::ConsoleEvent::ctrlBreak: return gb::kExitCtrlBreak;
-    case windows::ConsoleEvent::close: return gb::kExitClosed;
+    case windows::ConsoleEvent::ctrlC: return pl::kExitCtrlC;
+    case windows::ConsoleEvent::ctrlBreak: return pl::kExitCtrlBreak;
+    case windows::ConsoleEvent::close: return pl::kExitClosed;
     case windows::ConsoleEvent::logOff: break;
     }
-    return gb::kExitLogOff;
+    return pl::kExitLogOff;
 }
 
 void onConsoleEvent(windows::ConsoleEvent event) {
@@ -134,7 +114,7 @@ void onConsoleEvent(windows::ConsoleEvent event) {
 void onCtrlCKey() {
     if (end(true)) {
         std::fflush(nullptr);
-        ::ExitProcess(gb::kExitCtrlC);
+        ::ExitProcess(pl::kExitCtrlC);
     }
     for (;;) ::Sleep(INFINITE);  // an event's handler is ending the program
 }
@@ -144,22 +124,11 @@ void onCtrlCKey() {
 int beforeTheConsole() {
     Prepared& p = prepared();
     // Narrow, as every file is opened: both UTF-8 by the program's manifest.
-    p.options = gb::parseOptions(std::vector<std::string>(__argv + 1, __argv + __argc),
-                                 gb::Environment{std::getenv("GOBBLA_NO_STATE"), std::getenv("NO_COLOR")});
-    switch (p.options.action) {
-    case gb::Options::Action::help: say(stdout, gb::helpText()); return 0;
-    case gb::Options::Action::version: say(stdout, gb::versionText()); return 0;
-    case gb::Options::Action::error: say(stderr, p.options.error + "\n" + gb::kUsageHint + "\n"); return 2;
-    case gb::Options::Action::play: break;
-    }
-    const gb::DemoOptions demo{p.options.record, p.options.replay};
-    // A replay's script is checked as the runner checks it, console or not.
-    if (const std::string bad = p.demo.readReplay(demo); !bad.empty()) {
-        say(stderr, "gobbla: " + bad + "\n");
-        return 2;
-    }
-    // A replay's score was earned when the game was recorded.
-    p.keepBestScore = !p.options.noState && !demo.replay;
+    if (const auto done = p.player.begin(std::vector<std::string>(__argv + 1, __argv + __argc),
+                                         pl::Environment{std::getenv("GOBBLA_NO_STATE"), std::getenv("NO_COLOR")}))
+        return *done;
+    p.player.keepBestScoreIn(
+        pl::best_score::fileStore(pl::best_score::windowsFolder(environment(L"LOCALAPPDATA").c_str())));
 
     // The game draws on the console and reads its keyboard; with either
     // redirected it could only hang or scribble into a file.
@@ -171,10 +140,7 @@ int beforeTheConsole() {
     }
     // A recording holds LF alone at each line's end, as on every system.
     _fmode = _O_BINARY;
-    if (const std::string why = p.demo.openRecording(demo); !why.empty()) {
-        say(stderr, "gobbla: " + why + "\n");
-        return 2;
-    }
+    if (const auto failed = p.player.openRecording()) return *failed;
     if (const std::string why = p.keeper.take(onConsoleEvent); !why.empty()) {
         p.keeper.giveBack();
         say(stderr, "gobbla: " + why + "\n");
@@ -200,24 +166,15 @@ __attribute__((init_priority(101))) const BeforeTheConsole gBeforeTheConsole;
 
 int main() {
     Prepared& p = prepared();
-    p.host.setMuted(p.options.mute);
+    p.host.setMuted(p.player.options().mute);
     p.host.setCtrlC(onCtrlCKey);
     // Where a terminal shows it on its last row, a console window shows it
     // in its title bar.
-    device::Host* front = p.demo.front(p.host, [] {
+    device::Host& front = p.player.front(p.host, [] {
         windows::lockConsole();
-        ::SetConsoleTitleA(gb::kEndOfRecording);
+        ::SetConsoleTitleA(pl::kEndOfRecording);
         windows::unlockConsole();
     });
-    windows::attach(front ? front : &p.host);
-    int code = 0;
-    try {
-        code = p.demo.play(game::main);
-    } catch (const std::exception& e) {
-        end(false);
-        say(stderr, std::string("gobbla: ") + e.what() + "\n");
-        return 1;
-    }
-    end(false);
-    return code;
+    windows::attach(&front);
+    return p.player.play([] { end(false); });
 }

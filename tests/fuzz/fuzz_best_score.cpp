@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "programs/gobbla/best_score.h"
+#include "programs/player/best_score_file.h"
 
 namespace {
 
@@ -63,14 +63,14 @@ const std::string& folder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::optional<int> expected = plainReading(bytes);
-    check(programs::gobbla::best_score::parse(bytes) == expected, "parse disagrees with the rule");
+    check(programs::player::best_score::parse(bytes) == expected, "parse disagrees with the rule");
 
     const std::string file = folder() + "/best-score";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     check(fd >= 0, "cannot write the file");
     check(::write(fd, data, size) == static_cast<ssize_t>(size), "cannot write the file");
     ::close(fd);
-    const std::optional<int> read = programs::gobbla::best_score::read(folder());
+    const std::optional<int> read = programs::player::best_score::read(folder());
     check(read == (size <= 16 ? expected : std::nullopt), "read disagrees with the rule");
     return 0;
 }

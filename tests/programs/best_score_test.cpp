@@ -28,13 +28,13 @@
 #include <windows.h>
 #endif
 
-#include "programs/gobbla/best_score.h"
+#include "programs/player/best_score_file.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace bs = programs::gobbla::best_score;
+namespace bs = programs::player::best_score;
 
 void w(const std::string& file, const std::string& contents) {
     std::ofstream(file, std::ios::binary) << contents;
@@ -442,6 +442,70 @@ TEST(BestScoreWarning, OnlyWhenTheScoreWouldHaveCounted) {
         r.before = c.before;
         r.kept = c.kept;
         r.error = c.error;
+        EXPECT_EQ(bs::worthWarning(c.score, r), c.warn);
+    }
+}
+
+// The one rule, whatever the store: what it held, whether it could be taken
+// and written, and this game's score decide what it holds after, what the
+// player is told, and whether the player is warned.
+class Memory final : public bs::Store {
+public:
+    std::optional<int> held;
+    std::string takeError, writeError;
+    int writes = 0, released = 0;
+    std::string take() override { return takeError; }
+    std::optional<int> read() override { return held; }
+    std::string write(int score) override {
+        ++writes;
+        if (writeError.empty()) held = score;
+        return writeError;
+    }
+    void release() override { ++released; }
+};
+
+TEST(BestScoreRule, TheHigherWinsAndOnlyABeatenStoreIsWritten) {
+    struct Case {
+        const char* name;
+        std::optional<int> held;
+        const char* takeError;
+        const char* writeError;
+        int score;
+        std::optional<int> after;  // what the store holds after
+        bool kept;
+        const char* line;
+        bool warn;
+    };
+    const Case cases[] = {
+        {"the first", std::nullopt, "", "", 120, 120, true, "Gobbla: score 120, a new best", false},
+        {"a first of nothing", std::nullopt, "", "", 0, 0, true, "Gobbla: score 0, best 0", false},
+        {"below", 120, "", "", 80, 120, true, "Gobbla: score 80, best 120", false},
+        {"equal", 120, "", "", 120, 120, true, "Gobbla: score 120, best 120", false},
+        {"beaten", 120, "", "", 500, 500, true, "Gobbla: score 500, a new best (the best was 120)", false},
+        {"not taken, beaten", 900, "x: busy", "", 1200, 900, false, "Gobbla: score 1200, best 1200", true},
+        {"not taken, below", 900, "x: busy", "", 100, 900, false, "Gobbla: score 100, best 900", false},
+        {"not taken, none held", std::nullopt, "x: not ours", "", 50, std::nullopt, false, "Gobbla: score 50, best 50",
+         true},
+        {"not written", 100, "", "x: full", 500, 100, false, "Gobbla: score 500, best 500", true},
+        {"a score below 0 is never written", std::nullopt, "", "", -1, std::nullopt, false, "Gobbla: score -1, best -1",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory store;
+        store.held = c.held;
+        store.takeError = c.takeError;
+        store.writeError = c.writeError;
+        const bs::Recorded r = bs::record(store, c.score);
+        EXPECT_EQ(store.held, c.after);
+        EXPECT_EQ(r.before, c.held);
+        EXPECT_EQ(r.best, std::max(c.score, c.held.value_or(c.score)));
+        EXPECT_EQ(r.kept, c.kept);
+        EXPECT_EQ(r.error, *c.takeError ? c.takeError : c.writeError);
+        // Written only when taken and beaten.
+        EXPECT_EQ(store.writes, !*c.takeError && c.score >= 0 && (!c.held || c.score > *c.held) ? 1 : 0);
+        EXPECT_EQ(store.released, 1);
+        EXPECT_EQ(bs::scoreLine(c.score, r), c.line);
         EXPECT_EQ(bs::worthWarning(c.score, r), c.warn);
     }
 }

@@ -6,12 +6,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "programs/gobbla/options.h"
+#include "programs/player/options.h"
 
 namespace {
 
-using programs::gobbla::Options;
-using programs::gobbla::parseOptions;
+using programs::player::Options;
+using programs::player::parseOptions;
 using Action = Options::Action;
 
 struct Case {
@@ -96,16 +96,53 @@ TEST(GobblaOptions, TheEnvironmentCountsWhenSetAndNotEmpty) {
     };
     for (const Env& e : cases) {
         SCOPED_TRACE(std::string(e.noState ? e.noState : "(unset)") + " " + (e.noColor ? e.noColor : "(unset)"));
-        const Options o = parseOptions({}, programs::gobbla::Environment{e.noState, e.noColor});
+        const Options o = parseOptions({}, programs::player::Environment{e.noState, e.noColor});
         EXPECT_EQ(o.noState, e.expectNoState);
         EXPECT_EQ(o.noColor, e.expectNoColor);
     }
     // --no-state adds to the environment, never takes away.
-    EXPECT_TRUE(parseOptions({"--no-state"}, programs::gobbla::Environment{"", nullptr}).noState);
+    EXPECT_TRUE(parseOptions({"--no-state"}, programs::player::Environment{"", nullptr}).noState);
+}
+
+// The web page's arguments, from its address: a key script and the times to
+// hold it at, refused with the words the page shows.
+TEST(PageOptions, EachArgumentListIsTakenOrRefused) {
+    using host::script::KeyEvent;
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::vector<KeyEvent>> keys;
+        std::vector<std::uint64_t> hold;
+        std::string error;  // the message's start; "" when taken
+    };
+    const Case cases[] = {
+        {{}, {}, {}, ""},
+        {{"--keys", "0 enter\n800 left\n"}, std::vector<KeyEvent>{{0, 13}, {800, 224}, {800, 75}}, {}, ""},
+        {{"--keys", "0 enter", "--hold", "0,1500,1500"}, std::vector<KeyEvent>{{0, 13}}, {0, 1500, 1500}, ""},
+        {{"--keys", "0 enter\n800 lefft\n"}, {}, {}, "the key script in the address, line 2: 'lefft' is not a key"},
+        {{"--hold", "100"}, {}, {100}, "--hold needs --keys"},
+        {{"--keys"}, {}, {}, "--keys needs a value"},
+        {{"--keys", "0 enter", "--hold"}, {}, {}, "--hold needs a value"},
+        {{"--keys", "0 enter", "--hold", "1,,2"}, {}, {}, "--hold takes game times in milliseconds, not ''"},
+        {{"--keys", "0 enter", "--hold", "-1"}, {}, {}, "--hold takes game times in milliseconds, not '-1'"},
+        {{"--keys", "0 enter", "--hold", "5s"}, {}, {}, "--hold takes game times in milliseconds, not '5s'"},
+        {{"--mute"}, {}, {}, "unknown argument '--mute'"},
+        {{"--x\x1b[2J"}, {}, {}, "unknown argument '--x\\x1b[2J'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const programs::player::PageOptions o = programs::player::parsePageOptions(c.args);
+        if (!c.error.empty()) {
+            EXPECT_EQ(o.error.rfind(c.error, 0), 0u) << o.error;
+            continue;
+        }
+        EXPECT_EQ(o.error, "");
+        EXPECT_EQ(o.keys, c.keys);
+        EXPECT_EQ(o.hold, c.hold);
+    }
 }
 
 struct HelpCase {
-    programs::gobbla::System system;
+    programs::player::System system;
     const char* name;
     std::vector<const char*> needed;
 };
@@ -114,7 +151,7 @@ void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 class GobblaHelp : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(GobblaHelp, SaysWhatAPlayerNeeds) {
-    const std::string help = programs::gobbla::helpText(GetParam().system);
+    const std::string help = programs::player::helpText(GetParam().system);
     for (const char* needed : {"Usage: gobbla", "maze", "arrow keys", "H, K, M, P", "Ctrl-C",
                                "50 columns by 25 rows", "30 by 31", "best-score", "--no-state",
                                "GOBBLA_NO_STATE", "--mute", "--record FILE", "--replay FILE", "--help",
@@ -129,23 +166,23 @@ TEST_P(GobblaHelp, SaysWhatAPlayerNeeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, GobblaHelp,
-    ::testing::Values(HelpCase{programs::gobbla::System::posix, "Linux",
+    ::testing::Values(HelpCase{programs::player::System::posix, "Linux",
                                {"terminal", "ALSA's default device", "XDG_STATE_HOME", "NO_COLOR"}},
-                      HelpCase{programs::gobbla::System::windows, "Windows",
+                      HelpCase{programs::player::System::windows, "Windows",
                                {"Windows console", "Beep", "%LOCALAPPDATA%\\Gobbla\\best-score",
                                 "149 after", "Ctrl-Break", "129 when the console window is closed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GobblaOptions, TheExitStatusesAreTheOnesTheHelpNames) {
-    EXPECT_EQ(programs::gobbla::kExitCtrlC, 130);
-    const std::string help = programs::gobbla::helpText(programs::gobbla::System::windows);
-    for (const int status : {programs::gobbla::kExitCtrlC, programs::gobbla::kExitCtrlBreak,
-                             programs::gobbla::kExitClosed, programs::gobbla::kExitLogOff})
+    EXPECT_EQ(programs::player::kExitCtrlC, 130);
+    const std::string help = programs::player::helpText(programs::player::System::windows);
+    for (const int status : {programs::player::kExitCtrlC, programs::player::kExitCtrlBreak,
+                             programs::player::kExitClosed, programs::player::kExitLogOff})
         EXPECT_NE(help.find(std::to_string(status) + " "), std::string::npos) << status;
 }
 
 TEST(GobblaOptions, VersionIsTheProjectsAndTheChangelogHasIt) {
-    EXPECT_EQ(programs::gobbla::versionText(), std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
+    EXPECT_EQ(programs::player::versionText(), std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n");
     std::ifstream in(GOBBLA_CHANGELOG);
     ASSERT_TRUE(in) << GOBBLA_CHANGELOG;
     std::stringstream text;

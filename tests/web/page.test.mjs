@@ -166,12 +166,15 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
   });
 
   // A game left to itself: the ghosts catch the player three times. What
-  // local storage held before, the best score shown for it, and what storage
-  // must hold after ('=': the game's score).
-  for (const [name, stored, best, kept] of [
-    ['nothing a score can be read from', 'lots', '', '='],
-    ['a lower score', '5\n', 'best 5', '='],
-    ['a higher score', '999999', 'best 999999', '999999'],
+  // local storage held before, the best score shown for it, what storage
+  // must hold after ('=': the game's score), and the line the page ends
+  // with: gobbla's own score line for that game's score s.
+  for (const [name, stored, best, kept, ended] of [
+    ['nothing a score can be read from', 'lots', '', '=',
+      (s) => (s > 0 ? `Gobbla: score ${s}, a new best` : `Gobbla: score ${s}, best ${s}`)],
+    ['a lower score', '5\n', 'best 5', '=',
+      (s) => (s > 5 ? `Gobbla: score ${s}, a new best (the best was 5)` : `Gobbla: score ${s}, best 5`)],
+    ['a higher score', '999999', 'best 999999', '999999', (s) => `Gobbla: score ${s}, best 999999`],
   ]) {
     test(`the best score survives a reload; before, storage held ${name}`, async () => {
       const page = await openPage(env);
@@ -185,9 +188,9 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
       const over = await waitForScreen(page, (s) => s.rows.some((r) => r.includes('Game Over!')), 120000);
       const score = Number(/Score: *(\d+)/.exec(over.rows.join('\n'))[1]);
       await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('score'));
+      await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('Gobbla: score'));
       const after = kept === '=' ? String(score) : kept;
-      assert.equal(await line(), `score ${score}, best ${after}Play again`);
+      assert.equal(await line(), `${ended(score)}Play again`);
       assert.equal(await page.evaluate(() => localStorage.getItem('gobbla.best-score')), after);
       await page.reload();
       await waitForScreen(page, title);
@@ -196,6 +199,24 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     });
   }
 
+  test('a best score that storage refuses is said not kept, with why', async () => {
+    const page = await openPage(env, '', () => {
+      Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    });
+    const line = () => page.evaluate(() => document.getElementById('line').textContent);
+    await waitForScreen(page, title);
+    assert.equal(await line(), '');
+    await page.keyboard.press('Enter');
+    const over = await waitForScreen(page, (s) => s.rows.some((r) => r.includes('Game Over!')), 120000);
+    const score = Number(/Score: *(\d+)/.exec(over.rows.join('\n'))[1]);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('Gobbla: score'));
+    // Nothing kept before and nothing written: the score is the best, not a new one kept.
+    assert.equal(await line(),
+      `Gobbla: score ${score}, best ${score} (the best score is not kept: the browser keeps no local storage here)Play again`);
+    assert.deepEqual(page.errors, []);
+  });
+
   test('a replayed game keeps no best score: it was earned when it was recorded', async () => {
     const keys = '0 enter\n16000 enter\n';
     const end = runnerRecords(keys).frames.at(-1);
@@ -203,8 +224,8 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     const page = await openPage(env);
     await page.evaluate(() => localStorage.setItem('gobbla.best-score', '5'));
     await page.goto(`${env.url}?keys=${encodeURIComponent(keys)}`);
-    await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('score'), null, { timeout: 120000 });
-    assert.equal(await page.evaluate(() => document.getElementById('line').textContent), `score ${score}Play`);
+    await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('Gobbla: score'), null, { timeout: 120000 });
+    assert.equal(await page.evaluate(() => document.getElementById('line').textContent), `Gobbla: score ${score}Play`);
     assert.equal(await page.evaluate(() => localStorage.getItem('gobbla.best-score')), '5');
     assert.deepEqual(page.errors, []);
   });

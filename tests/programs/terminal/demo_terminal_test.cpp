@@ -27,7 +27,7 @@
 
 #include "host/script/key_script.h"
 #include "host/script/key_script_writer.h"
-#include "programs/gobbla/demo.h"
+#include "programs/player/demo.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/tmux_session.h"
 
@@ -237,7 +237,7 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     ASSERT_GT(replayPid, 0);
     const auto target = started + std::chrono::milliseconds(lastT) - 1500ms;
     while (Steady::now() < target) sleepMs(50);
-    const std::string message = programs::gobbla::kEndOfRecording;
+    const std::string message = programs::player::kEndOfRecording;
     const auto saysEnd = [&](const PaneScreen& s) {
         return s.text(0, kRows - 1, static_cast<int>(message.size())) == message;
     };
@@ -295,7 +295,7 @@ TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindowUntilAKey) {
     d.write("none.keys", "# no keys: the title waits\n");
     TmuxSession tm(room.cols, room.rows,
                    gameScript(kGobbla, xterm(), "--replay '" + d.file("none.keys") + "' 2> err"));
-    const std::string message = programs::gobbla::kEndOfRecording;
+    const std::string message = programs::player::kEndOfRecording;
     if (room.message) {
         ASSERT_TRUE(tm.waitFor([&](const PaneScreen& s) {
             return titleShown(s) && s.text(0, room.rows - 1, static_cast<int>(message.size())) == message;

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <string>
 
-#include "programs/gobbla/best_score_files.h"
+#include "programs/player/best_score_files.h"
 #include "windows/unicode.h"
 
-namespace programs::gobbla::best_score::files {
+namespace programs::player::best_score::files {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string Folder::replace(const char* name, std::string_view contents) {
 
 std::string Folder::pathOf(const char* name) const { return path_ + "\\" + name; }
 
-}  // namespace programs::gobbla::best_score::files
+}  // namespace programs::player::best_score::files

@@ -1,9 +1,10 @@
-// The options of `gobbla` and its help text.
-#include "programs/gobbla/options.h"
+// The options of `gobbla` and of the web page, and gobbla's help text.
+#include "programs/player/options.h"
 
-#include "host/script/key_script.h"
+#include <charconv>
+#include <string_view>
 
-namespace programs::gobbla {
+namespace programs::player {
 
 namespace {
 
@@ -63,6 +64,42 @@ Options parseOptions(const std::vector<std::string>& args, const Environment& en
         if (!a.empty() && a[0] == '-') return failed(o, "unknown option " + quoted(a));
         return failed(o, "unexpected argument " + quoted(a));
     }
+    return o;
+}
+
+PageOptions parsePageOptions(const std::vector<std::string>& args) {
+    PageOptions o;
+    const auto refused = [&o](std::string why) {
+        o.error = std::move(why);
+        return o;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg != "--keys" && arg != "--hold") return refused("unknown argument " + quoted(arg));
+        if (i + 1 >= args.size()) return refused(arg + " needs a value");
+        const std::string_view value = args[++i];
+        if (arg == "--keys") {
+            std::vector<host::script::KeyEvent> events;
+            host::script::KeyScriptReader reader(events);
+            if (!reader.feed(value) || !reader.finish())
+                return refused("the key script in the address, " + reader.error());
+            o.keys = std::move(events);
+            continue;
+        }
+        for (std::size_t at = 0; at <= value.size();) {
+            std::size_t end = value.find(',', at);
+            if (end == std::string_view::npos) end = value.size();
+            const std::string_view word = value.substr(at, end - at);
+            std::uint64_t t = 0;
+            const auto [last, ec] = std::from_chars(word.data(), word.data() + word.size(), t);
+            if (word.empty() || ec != std::errc() || last != word.data() + word.size() ||
+                t > host::script::kMostKeyTime)
+                return refused("--hold takes game times in milliseconds, not " + quoted(std::string(word)));
+            o.hold.push_back(t);
+            at = end + 1;
+        }
+    }
+    if (!o.hold.empty() && !o.keys) return refused("--hold needs --keys");
     return o;
 }
 
@@ -133,4 +170,4 @@ std::string helpText(System system) {
 
 std::string versionText() { return std::string("gobbla ") + GOBBLA_VERSION + "\n"; }
 
-}  // namespace programs::gobbla
+}  // namespace programs::player

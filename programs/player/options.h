@@ -2,14 +2,18 @@
 // they ask for, and the texts the program prints. One module for both
 // systems, so that both take the same options with the same messages.
 // Parsed before anything touches the terminal or the console, so that
-// --help and --version work anywhere, even without one.
+// --help and --version work anywhere, even without one. The web page's
+// arguments, from its address, are here too (parsePageOptions).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace programs::gobbla {
+#include "host/script/key_script.h"
+
+namespace programs::player {
 
 struct Options {
     enum class Action { play, help, version, error };
@@ -34,6 +38,21 @@ struct Environment {
 // argument decides; a bad argument's message names it, its control bytes
 // shown escaped. A variable counts when it is set and not empty.
 Options parseOptions(const std::vector<std::string>& args, const Environment& env = {});
+
+// The web page's arguments, from its address, for tests and demos.
+struct PageOptions {
+    // --keys SCRIPT: a key script (the runner's format, as text), replayed
+    // as `gobbla --replay` replays one.
+    std::optional<std::vector<host::script::KeyEvent>> keys;
+    // --hold T,T...: with --keys, the game times at which the replay stops
+    // until the page lets it go on.
+    std::vector<std::uint64_t> hold;
+    std::string error;  // why the arguments are refused, or ""
+};
+
+// Called by the web page's main with its arguments after the program name;
+// returns what they ask for, or why they are refused.
+PageOptions parsePageOptions(const std::vector<std::string>& args);
 
 // The systems whose help differs (where the best score lives, what the
 // screen and the sound are, the exit statuses of the ways out).
@@ -63,4 +82,4 @@ inline constexpr int kExitCtrlBreak = 128 + 21;
 inline constexpr int kExitClosed = 129;
 inline constexpr int kExitLogOff = 143;
 
-}  // namespace programs::gobbla
+}  // namespace programs::player

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace programs::gobbla::best_score::files {
+namespace programs::player::best_score::files {
 
 class Folder {
 public:
@@ -47,4 +47,4 @@ private:
     std::intptr_t lock_ = -1;
 };
 
-}  // namespace programs::gobbla::best_score::files
+}  // namespace programs::player::best_score::files

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "programs/gobbla/best_score_files.h"
+#include "programs/player/best_score_files.h"
 
-namespace programs::gobbla::best_score::files {
+namespace programs::player::best_score::files {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::string Folder::replace(const char* name, std::string_view contents) {
 
 std::string Folder::pathOf(const char* name) const { return path_ + "/" + name; }
 
-}  // namespace programs::gobbla::best_score::files
+}  // namespace programs::player::best_score::files

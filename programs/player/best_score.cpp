@@ -1,0 +1,58 @@
+// The best score's one rule, and the line that tells it.
+#include "programs/player/best_score.h"
+
+#include <charconv>
+
+namespace programs::player::best_score {
+
+Recorded record(Store& store, int score) {
+    Recorded r;
+    r.best = score;
+    const std::string why = store.take();
+    // Read once taken: a game that ended a moment ago may have just
+    // written a higher score.
+    r.before = store.read();
+    if (!why.empty()) {
+        // Not taken: the store is left alone; what it holds still counts.
+        r.error = why;
+        if (r.before && *r.before > r.best) r.best = *r.before;
+    } else if (r.before && *r.before >= score) {
+        r.best = *r.before;
+        r.kept = true;
+    } else if (score >= 0) {
+        r.error = store.write(score);
+        r.kept = r.error.empty();
+    }
+    store.release();
+    return r;
+}
+
+std::optional<int> parse(std::string_view contents) {
+    if (!contents.empty() && contents.back() == '\n') contents.remove_suffix(1);
+    if (contents.empty()) return std::nullopt;
+    for (const char c : contents)
+        if (c < '0' || c > '9') return std::nullopt;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(contents.data(), contents.data() + contents.size(), value);
+    if (ec != std::errc() || end != contents.data() + contents.size()) return std::nullopt;
+    return value;
+}
+
+std::string scoreLine(int score, const std::optional<Recorded>& recorded) {
+    std::string line = "Gobbla: score " + std::to_string(score);
+    if (!recorded) return line;
+    const std::optional<int>& before = recorded->before;
+    // A first score of 0 beats nothing.
+    if (recorded->kept && score == recorded->best && (before ? score > *before : score > 0)) {
+        line += ", a new best";
+        if (before) line += " (the best was " + std::to_string(*before) + ")";
+        return line;
+    }
+    return line + ", best " + std::to_string(recorded->best);
+}
+
+bool worthWarning(int score, const Recorded& recorded) {
+    return !recorded.kept && !recorded.error.empty() && (!recorded.before || score > *recorded.before);
+}
+
+}  // namespace programs::player::best_score

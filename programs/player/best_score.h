@@ -1,0 +1,69 @@
+// The best score of all games played: one rule for every platform, and the
+// line the player is shown. Where the score is kept is a store's business
+// (the file, best_score_file.h; the web page's local storage,
+// programs/web/main.cpp): record() asks the store what it holds and, when
+// this game's score beats that, has the store keep it. It knows nothing of
+// the game, the terminal or the console.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace programs::player::best_score {
+
+// Where the best score is kept. record() calls, in turn: take(), read(),
+// write() when the score is to be kept, and release().
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Called by record() first; makes the store ready for this game to
+    // write, one writer at a time. Returns an empty string, or why not (then
+    // it is not written, and read() gives what may still be believed).
+    virtual std::string take() = 0;
+
+    // Called by record() after take(), and by a program for the best score
+    // before the game; returns the best score kept, or nothing when there is
+    // none that can be read.
+    virtual std::optional<int> read() = 0;
+
+    // Called by record() after take() succeeded, with a score that beats
+    // what read() gave; keeps it. Returns an empty string, or why not.
+    virtual std::string write(int score) = 0;
+
+    // Called by record() last, however it went: lets another writer in.
+    virtual void release() {}
+};
+
+// What record() did.
+struct Recorded {
+    std::optional<int> before;  // the best score kept before this game
+    int best = 0;               // the higher of that and this game's score
+    bool kept = false;          // the store now holds best
+    std::string error;          // why not, when it could not be written
+};
+
+// Called by the player's program when a game has ended, and by the file's
+// record(); the higher of this game's score and the store's wins, and the
+// store is written only when this game's beats what it holds. Never throws.
+Recorded record(Store& store, int score);
+
+// Called by each store on what it holds, and by tests; returns the score a
+// file's (or a page's storage's) contents hold: digits, an optional final
+// newline, a value from 0 to the largest int. Anything else is nothing.
+std::optional<int> parse(std::string_view contents);
+
+// Called by the player's program after the game; the line it prints:
+// "Gobbla: score S" without a best score (none kept, or --no-state),
+// "Gobbla: score S, best B" when the best stands,
+// "Gobbla: score S, a new best (the best was B)" when this game beat it,
+// "Gobbla: score S, a new best" for the first best score of all (above 0).
+std::string scoreLine(int score, const std::optional<Recorded>& recorded);
+
+// Called by the player's program with what record() gave; true when the
+// score would have counted (it beats the best known, or none is known) and
+// yet could not be kept: then the player is told why, once.
+bool worthWarning(int score, const Recorded& recorded);
+
+}  // namespace programs::player::best_score
