@@ -29,9 +29,11 @@
 #include "programs/gobbla/best_score.h"
 #include "programs/gobbla/demo.h"
 #include "programs/gobbla/options.h"
+#include "device/waits.h"
 #include "windows/binding.h"
 #include "windows/console_host.h"
 #include "windows/console_keeper.h"
+#include "windows/console_lock.h"
 #include "windows/unicode.h"
 
 // After the game's headers: <windows.h> defines as macros names that the
@@ -202,6 +204,7 @@ int main() {
     Prepared& p = prepared();
     p.host.setMuted(p.options.mute);
     p.host.setCtrlC(onCtrlCKey);
+    p.host.setWantedWindow(&windows::wantedWindow());
     // Where a terminal shows it on its last row, a console window shows it
     // in its title bar.
     device::Host* front = p.demo.front(p.host, [] {
@@ -209,7 +212,7 @@ int main() {
         ::SetConsoleTitleA(gb::kEndOfRecording);
         windows::unlockConsole();
     });
-    windows::attach(front ? front : &p.host);
+    device::attach(front ? front : &p.host);
     int code = 0;
     try {
         code = p.demo.play(game::main);
