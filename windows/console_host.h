@@ -45,7 +45,7 @@ public:
 
     // Called by the main before the game runs; wanted is the window the
     // game asked for as the binding keeps it (windows/binding.h), read
-    // under the console lock, and must outlive the host. Without it, or
+    // under the console lock, and must outlive its use. Without it, or
     // while it is zero, no notice is ever shown.
     void setWantedWindow(const WindowSize* wanted) { wanted_ = wanted; }
 
