@@ -1,19 +1,18 @@
 // The Windows console functions on the console model. Handles are the
 // addresses of the few objects a console program has (its standard output,
 // its window, the one system module it looks into), so a wrong handle is
-// refused as Windows refuses it. Every call that waits shows the device to
-// the host first: what the program drew is on the screen before it pauses,
-// sounds or reads a key.
+// refused as Windows refuses it. The calls that wait are the waits'
+// (device/waits.h), which show the model to the host first: the device
+// hands it over when it makes it.
 #include "device/console_device.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "console/win32.h"
+#include "device/waits.h"
 
 namespace ic::win32 {
 
@@ -33,12 +32,21 @@ Window consoleWindow;
 Module kernel32;
 
 // The model is never destroyed: std::cout may still be flushed into it
-// after static destructors have run.
+// after static destructors have run. It is shown before every wait from
+// the moment it is made.
 ConsoleModel& model() {
     alignas(ConsoleModel) static unsigned char storage[sizeof(ConsoleModel)];
-    static ConsoleModel* m = new (storage) ConsoleModel();
+    static ConsoleModel* m = [] {
+        ConsoleModel* made = new (storage) ConsoleModel();
+        showBeforeWaits(made);
+        return made;
+    }();
     return *m;
 }
+
+// Made during static initialisation, so that even a wait before the first
+// console call shows it.
+[[maybe_unused]] const ConsoleModel& gMadeAtStart = model();
 
 // The model behind an output handle, or null for any other handle.
 ConsoleModel* output(HANDLE h) { return h == &standardOutput ? &model() : nullptr; }
@@ -52,23 +60,6 @@ constexpr int kCellPixelsX = 8, kCellPixelsY = 16;
 
 std::uint32_t randState = 1;
 
-Host* attached = nullptr;
-
-// A program that waits without a host has a fault no console could show.
-Host& host() {
-    if (!attached) {
-        std::fputs("the console device has no host: a program attaches one before the game runs\n", stderr);
-        std::abort();
-    }
-    return *attached;
-}
-
-Host& presented() {
-    Host& h = host();
-    h.present(model());
-    return h;
-}
-
 BOOL SetConsoleDisplayMode(HANDLE hConsoleOutput, DWORD dwFlags, COORD* lpNewScreenBufferDimensions) {
     ConsoleModel* m = output(hConsoleOutput);
     if (!m || !m->setDisplayMode(static_cast<int>(dwFlags))) return FALSE;
@@ -81,13 +72,7 @@ BOOL SetConsoleDisplayMode(HANDLE hConsoleOutput, DWORD dwFlags, COORD* lpNewScr
 
 ConsoleModel& consoleDevice() { return model(); }
 
-Host* attach(Host* h) {
-    Host* before = attached;
-    attached = h;
-    return before;
-}
-
-void present() { presented(); }
+void present() { attachedHost().present(model()); }
 
 void resetRand() { randState = 1; }
 
@@ -267,25 +252,6 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
     lpRect->right = lpRect->left + w.width() * kCellPixelsX;
     lpRect->bottom = lpRect->top + w.height() * kCellPixelsY;
     return TRUE;
-}
-
-BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
-    // The frequencies a system beep can sound; others are refused at once.
-    if (dwFreq < 37 || dwFreq > 32767) return FALSE;
-    presented().tone(dwFreq, dwDuration);
-    return TRUE;
-}
-
-void Sleep(DWORD dwMilliseconds) { presented().pause(dwMilliseconds); }
-
-int _kbhit() { return host().keyWaiting() ? 1 : 0; }
-
-int _getch() { return presented().readKey(false); }
-
-int _getche() {
-    const int c = presented().readKey(true);
-    model().write(static_cast<unsigned char>(c));
-    return c;
 }
 
 int rand() {

@@ -1,9 +1,10 @@
 // What the console device runs on: a host shows the device and supplies
 // keys, time and tones; it knows nothing of the game. The device owns this
 // interface, as a library owns the table of the drivers it calls: each
-// program's main makes its host and hands it to the device (attach() in
-// device/console_device.h). A host may stand in front of another (recording,
-// replay) and pass calls on to it. No host calls back into the device.
+// program's main makes its host and hands it over (attach() in
+// device/waits.h: the waits, which call it on the device and on Windows
+// alike). A host may stand in front of another (recording, replay) and
+// pass calls on to it. No host calls back into the device.
 #pragma once
 
 #include "device/console_model.h"
@@ -14,8 +15,9 @@ class Host {
 public:
     virtual ~Host() = default;
 
-    // Called by the console device once before every pause, tone and key
-    // wait, and by a program when the entry point has returned;
+    // Called on the console device once before every pause, tone and key
+    // wait (device/waits.h), and by a program when the entry point has
+    // returned (never on Windows, where the console shows itself);
     // shows what the device holds: cells, cursor, title and bells rung.
     // The device stays valid, and unchanged, until the next console call.
     virtual void present(const ConsoleModel& device) = 0;

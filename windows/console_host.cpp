@@ -4,12 +4,12 @@
 #include <conio.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
-#include "device/console_model.h"
 #include "device/cp437.h"
-#include "host/screen/compositor.h"
-#include "windows/binding.h"
+#include "host/screen/notice.h"
+#include "windows/console_lock.h"
 
 namespace windows {
 
@@ -26,13 +26,6 @@ bool givesTwoBytes(WORD virtualKey) {
            virtualKey == VK_DELETE || (virtualKey >= VK_F1 && virtualKey <= VK_F12);
 }
 
-struct ConsoleLock {
-    ConsoleLock() { lockConsole(); }
-    ~ConsoleLock() { unlockConsole(); }
-    ConsoleLock(const ConsoleLock&) = delete;
-    ConsoleLock& operator=(const ConsoleLock&) = delete;
-};
-
 // The game's window on its buffer again, when asking for it failed while
 // the console was too small.
 void fitWindow(HANDLE game, WindowSize want) {
@@ -44,15 +37,9 @@ void fitWindow(HANDLE game, WindowSize want) {
     ::SetConsoleWindowInfo(game, TRUE, &r);
 }
 
-// The notice as a terminal of the console's size shows it: the compositor's,
-// for a device whose window is the one the game wants.
+// The notice as a terminal of the console's size shows it, for the window
+// the game wants: its lines in grey on a black screen.
 void drawNotice(HANDLE notice, WindowSize want, COORD size) {
-    device::ConsoleModel device;
-    device.setWindow(device::Rect{0, 0, want.width - 1, want.height - 1});
-    host::screen::Composition composed;
-    host::screen::compose(device, host::screen::Target(size.Y, size.X, {}, true, ConsoleHost::kPlea), composed);
-    const host::screen::Frame frame = composed.frame();
-
     const SMALL_RECT cell{0, 0, 0, 0};
     ::SetConsoleWindowInfo(notice, TRUE, &cell);
     ::SetConsoleScreenBufferSize(notice, size);
@@ -61,10 +48,22 @@ void drawNotice(HANDLE notice, WindowSize want, COORD size) {
     const CONSOLE_CURSOR_INFO hidden{100, FALSE};
     ::SetConsoleCursorInfo(notice, &hidden);
 
-    std::vector<CHAR_INFO> cells(frame.cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i].Char.UnicodeChar = static_cast<WCHAR>(device::cp437Shown(frame.cells[i].ch));
-        cells[i].Attributes = frame.cells[i].attr;
+    CHAR_INFO black{};
+    black.Char.UnicodeChar = L' ';
+    black.Attributes = 0;
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(std::max<SHORT>(size.X, 0)) *
+                                     static_cast<std::size_t>(std::max<SHORT>(size.Y, 0)),
+                                 black);
+    const host::screen::CellSize has{size.X, size.Y};
+    for (const host::screen::NoticeLine& line :
+         host::screen::noticeLines(host::screen::CellSize{want.width, want.height}, has, has, ConsoleHost::kPlea)) {
+        CHAR_INFO* at = cells.data() + static_cast<std::size_t>(line.row) * static_cast<std::size_t>(size.X) +
+                        static_cast<std::size_t>(line.col);
+        for (const char c : line.text) {
+            at->Char.UnicodeChar = static_cast<WCHAR>(device::cp437Shown(static_cast<unsigned char>(c)));
+            at->Attributes = host::screen::kNoticeAttr;
+            ++at;
+        }
     }
     SMALL_RECT region = whole;
     ::WriteConsoleOutputW(notice, cells.data(), size, COORD{0, 0}, &region);
@@ -145,9 +144,10 @@ void ConsoleHost::tone(unsigned long hz, unsigned long ms) {
 }
 
 void ConsoleHost::waitUntilTheWindowFits() {
-    const WindowSize want = wantedWindow();
-    if (want.width <= 0 || want.height <= 0) return;
+    if (!wanted_) return;
     ConsoleLock locked;
+    const WindowSize want = *wanted_;
+    if (want.width <= 0 || want.height <= 0) return;
     const HANDLE game = ::GetStdHandle(STD_OUTPUT_HANDLE);
     COORD most = ::GetLargestConsoleWindowSize(game);
     const auto fits = [&] { return want.width <= most.X && want.height <= most.Y; };

@@ -34,7 +34,7 @@ public:
 
     // Called at every end, on the game's thread or an event's;
     // gives back everything take() changed and noted, once; the caller
-    // holds the console lock (windows/binding.h).
+    // holds the console lock (windows/console_lock.h).
     void giveBack();
 
 private:

@@ -2,11 +2,11 @@
 // on a Windows console (gobbla.exe). Each converts its records field by
 // field and passes the call on; what Windows answers is the answer.
 //
-// The keyboard, pauses and tones go to the host the main attaches
-// (windows/binding.h); without one, to the real console's own
-// (windows/console_host.h). Every console call holds the console lock, so
-// that a console event's handler on another thread can give the console
-// back with nothing drawn after it.
+// The keyboard, pauses and tones are not here: they are the waits', once
+// for every console (device/waits.h), on the host the main attaches. Every
+// console call holds the console lock (windows/console_lock.h), so that a
+// console event's handler on another thread can give the console back with
+// nothing drawn after it.
 //
 // Characters: the console layer writes code page 437 bytes. They go out as
 // Unicode through WriteConsoleW, so every byte shows its code page 437
@@ -20,7 +20,6 @@
 // before win32.h is read, and the Windows values are the same numbers.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <conio.h>
 #include <windows.h>
 
 #include <climits>
@@ -51,7 +50,7 @@
 #include "device/cp437.h"
 #include "console/win32.h"
 #include "windows/binding.h"
-#include "windows/console_host.h"
+#include "windows/console_lock.h"
 
 namespace ic::win32 {
 namespace {
@@ -85,21 +84,8 @@ wchar_t shown(unsigned char byte, bool processed) {
     return static_cast<wchar_t>(device::cp437Shown(byte));
 }
 
-// The lock of every console call (windows/binding.h).
-SRWLOCK gConsoleLock = SRWLOCK_INIT;
-
-struct Locked {
-    Locked() { ::AcquireSRWLockExclusive(&gConsoleLock); }
-    ~Locked() { ::ReleaseSRWLockExclusive(&gConsoleLock); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
-
-device::Host* gHost = nullptr;
-device::Host& host() {
-    static windows::ConsoleHost builtIn;
-    return gHost ? *gHost : builtIn;
-}
+// The lock of every console call.
+using Locked = windows::ConsoleLock;
 
 bool gWholeWindows = false;
 windows::WindowSize gWanted;
@@ -297,48 +283,14 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
     return TRUE;
 }
 
-BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
-    // Outside the range Windows documents, refused at once, as Windows
-    // does (Wine would take it).
-    if (dwFreq < 37 || dwFreq > 32767) return FALSE;
-    host().tone(dwFreq, dwDuration);
-    return TRUE;
-}
-
-void Sleep(DWORD dwMilliseconds) { host().pause(dwMilliseconds); }
-
-int _kbhit() { return host().keyWaiting() ? 1 : 0; }
-int _getch() { return host().readKey(false); }
-
-int _getche() {
-    // Echoed as the console device echoes: the byte written at the cursor.
-    const int c = host().readKey(true);
-    const unsigned char byte = static_cast<unsigned char>(c);
-    DWORD written = 0;
-    WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), &byte, 1, &written, nullptr);
-    return c;
-}
-
 int rand() { return std::rand(); }
 
 }  // namespace ic::win32
 
 namespace windows {
 
-device::Host* attach(device::Host* host) {
-    device::Host* before = ic::win32::gHost;
-    ic::win32::gHost = host;
-    return before;
-}
-
 void keepWholeWindows() { ic::win32::gWholeWindows = true; }
 
-WindowSize wantedWindow() {
-    const ic::win32::Locked locked;
-    return ic::win32::gWanted;
-}
-
-void lockConsole() { ::AcquireSRWLockExclusive(&ic::win32::gConsoleLock); }
-void unlockConsole() { ::ReleaseSRWLockExclusive(&ic::win32::gConsoleLock); }
+const WindowSize& wantedWindow() { return ic::win32::gWanted; }
 
 }  // namespace windows

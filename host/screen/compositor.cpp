@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "host/screen/glyphs.h"
+#include "host/screen/notice.h"
 
 namespace host::screen {
 
 namespace {
 
-// Grey on black, as a console's own text: the notice and the status line.
-constexpr std::uint8_t kNoticeAttr = 0x07;
+// The rest of the terminal; the status line is in the notice's grey on
+// black (host/screen/notice.h).
 const TerminalCell kBlack{' ', 0x00};
 
 void putText(std::vector<TerminalCell>& cells, int cols, int row, int left, std::string_view text) {
@@ -61,18 +62,10 @@ void compose(const device::ConsoleModel& device, const Target& target, Compositi
     if (whole) c.cells_.assign(size, kBlack);
 
     if (!fits) {
-        // With a single row, the sizes matter more than the plea.
-        const std::string sizes = "needs " + std::to_string(w.width()) + "x" + std::to_string(w.height()) +
-                                  ", has " + std::to_string(std::max(target.cols, 0)) + "x" +
-                                  std::to_string(std::max(target.rows, 0));
-        const std::string_view lines[] = {target.plea, sizes};
-        const int shown = rows >= 2 ? 2 : 1;
-        const int first = (rows - shown) / 2;
-        for (int i = 0; i < shown && rows > 0; ++i) {
-            const std::string_view text = lines[i + 2 - shown];
-            const int n = std::min(static_cast<int>(text.size()), cols);
-            putText(c.cells_, cols, first + i, (cols - n) / 2, text.substr(0, static_cast<std::size_t>(n)));
-        }
+        // The sizes as the terminal says them, the lines on the part composed.
+        for (const NoticeLine& line : noticeLines(CellSize{w.width(), w.height()}, CellSize{target.cols, target.rows},
+                                                  CellSize{cols, rows}, target.plea))
+            putText(c.cells_, cols, line.row, line.col, line.text);
         c.cursor_ = Cursor{};
         c.notice_ = true;
         c.composed_ = false;  // the window is composed whole once it fits

@@ -2,8 +2,9 @@
 // The console window is centred on the terminal, the rest of it black, and a
 // status line goes on the terminal's last row when that row lies below the
 // window; while the terminal is smaller than the window, a notice with the
-// size it needs stands instead. Every host that shows the device on a
-// terminal (the terminal itself, a cast, a page) composes with it.
+// size it needs stands instead (host/screen/notice.h). Every host that
+// shows the device on a terminal (the terminal itself, a cast, a page)
+// composes with it.
 //
 // It is the one record of what changed between two frames. A Composition
 // keeps the terminal's cells and the point of the device's history it was

@@ -11,8 +11,9 @@
 // a console, and noting the console's state, after which the game draws on
 // a screen buffer of its own.
 //
-// Keys, pauses and tones go through the host the main attaches to the
-// binding: the real console's (windows/console_host.h), or a recording or a
+// Keys, pauses and tones go through the host the main attaches
+// (device::attach, the waits the binding shares with the device): the real
+// console's (windows/console_host.h), or a recording or a
 // replay in front of it (host/demo), exactly as the Linux main puts them in
 // front of the terminal's; the real console shows itself, so no host is ever
 // asked to present it.
@@ -26,11 +27,13 @@
 #include <vector>
 
 #include "game/gobbla.h"
+#include "device/waits.h"
 #include "programs/player/best_score_file.h"
 #include "programs/player/player.h"
 #include "windows/binding.h"
 #include "windows/console_host.h"
 #include "windows/console_keeper.h"
+#include "windows/console_lock.h"
 #include "windows/unicode.h"
 
 // After the game's headers: <windows.h> defines as macros names that the
@@ -168,6 +171,7 @@ int main() {
     Prepared& p = prepared();
     p.host.setMuted(p.player.options().mute);
     p.host.setCtrlC(onCtrlCKey);
+    p.host.setWantedWindow(&windows::wantedWindow());
     // Where a terminal shows it on its last row, a console window shows it
     // in its title bar.
     device::Host& front = p.player.front(p.host, [] {
@@ -175,6 +179,6 @@ int main() {
         ::SetConsoleTitleA(pl::kEndOfRecording);
         windows::unlockConsole();
     });
-    windows::attach(&front);
+    device::attach(&front);
     return p.player.play([] { end(false); });
 }

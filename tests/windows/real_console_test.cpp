@@ -14,6 +14,8 @@
 
 #include "console/ic.h"
 #include "console/platform.h"
+#include "device/waits.h"
+#include "windows/console_host.h"
 
 // After the console layer's headers: <windows.h> defines as macros names
 // that the boundary declares as constants.
@@ -321,6 +323,9 @@ int main(int argc, char** argv) {
     a.attrs = attrsAt(0, 0, a.info.dwSize.X * a.info.dwSize.Y);
     a.bufMode = ic::con->isWndBufMode();
     GetWindowRect(GetConsoleWindow(), &a.window);
+    // The keyboard's tests read keys as the game does, through its host.
+    static windows::ConsoleHost host;
+    device::attach(&host);
 
     ::testing::InitGoogleTest(&argc, argv);
     auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
