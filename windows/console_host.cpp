@@ -4,11 +4,13 @@
 #include <conio.h>
 #include <windows.h>
 
+#include <chrono>
 #include <vector>
 
 #include "device/console_model.h"
 #include "device/cp437.h"
 #include "host/screen/compositor.h"
+#include "host/sound/tone_beat.h"
 #include "windows/binding.h"
 
 namespace windows {
@@ -134,14 +136,22 @@ void ConsoleHost::pause(unsigned long ms) {
 
 void ConsoleHost::tone(unsigned long hz, unsigned long ms) {
     waitUntilTheWindowFits();
-    // The game's timing rests on a tone lasting its duration. A system
-    // without a sound device refuses Beep at once (Wine returns at once
-    // too); the rest of the duration is then waited out, so the game keeps
-    // its pace either way, and muted alike.
-    const ULONGLONG start = ::GetTickCount64();
-    if (!muted_) ::Beep(hz, ms);
-    const ULONGLONG spent = ::GetTickCount64() - start;
-    if (spent < ms) ::Sleep(static_cast<DWORD>(ms - spent));
+    // The game's timing rests on a tone lasting its duration, on the beat
+    // every host keeps (host/sound/tone_beat.h): one called straight after
+    // the last continues it, so Beep's and Sleep's lateness never add up.
+    // Beep plays what is left of the tone. A system without a sound device
+    // refuses Beep at once (Wine returns at once too); the rest is then
+    // waited out, so the game keeps its pace either way, and muted alike.
+    // One beat for the process's tones: the console has one speaker.
+    static host::sound::ToneBeat beat;
+    const auto now = [] {
+        using host::sound::BeatTime;
+        return std::chrono::duration_cast<BeatTime>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+    const host::sound::BeatTone t = beat.place(now(), ms);
+    if (const unsigned long left = t.msLeft(now()); left > 0 && !muted_) ::Beep(hz, left);
+    while (const unsigned long left = t.msLeft(now())) ::Sleep(left);
+    beat.returned(t, now());
 }
 
 void ConsoleHost::waitUntilTheWindowFits() {
