@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <time.h>
 
-#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,7 +20,12 @@ using std::chrono::nanoseconds;
 class SteadyClock final : public ToneClock {
 public:
     time_point now() override { return std::chrono::steady_clock::now(); }
-    // A sleeper wakes a little late (a tenth of a millisecond, more on a
+    // To a time of the steady clock (CLOCK_MONOTONIC), however many signal
+    // handlers run meanwhile: a relative sleep started again with what was
+    // left after each one (std::this_thread's) loses each handler's time,
+    // and a storm of SIGWINCH or SIGCONT stretched a jingle by half.
+    //
+    // The sleeper wakes a little late (a tenth of a millisecond, more on a
     // busy system), and no spin is needed to make up for it: the call then
     // returns that much late, the next tone of the phrase is asked for
     // within the beat's slack of that return and so continues the last one,
@@ -29,14 +33,7 @@ public:
     // off. Each tone's end stays on the beat; only a phrase's last tone
     // returns late, by one wake-up (host/sound/tone_beat.h). A wake-up too
     // late to catch up on has let the sound stop, spin or not.
-    void sleepUntil(time_point t) override { sleepTo(t); }
-
-private:
-    // To a time of the steady clock (CLOCK_MONOTONIC), however many signal
-    // handlers run meanwhile: a relative sleep started again with what was
-    // left after each one (std::this_thread's) loses each handler's time,
-    // and a storm of SIGWINCH or SIGCONT stretched a jingle by half.
-    static void sleepTo(time_point t) {
+    void sleepUntil(time_point t) override {
         const auto ns = std::chrono::duration_cast<nanoseconds>(t.time_since_epoch()).count();
         const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
