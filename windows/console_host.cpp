@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "device/cp437.h"
@@ -133,14 +134,20 @@ void ConsoleHost::pause(unsigned long ms) {
 
 void ConsoleHost::tone(unsigned long hz, unsigned long ms) {
     waitUntilTheWindowFits();
-    // The game's timing rests on a tone lasting its duration. A system
-    // without a sound device refuses Beep at once (Wine returns at once
-    // too); the rest of the duration is then waited out, so the game keeps
-    // its pace either way, and muted alike.
-    const ULONGLONG start = ::GetTickCount64();
-    if (!muted_) ::Beep(hz, ms);
-    const ULONGLONG spent = ::GetTickCount64() - start;
-    if (spent < ms) ::Sleep(static_cast<DWORD>(ms - spent));
+    // The game's timing rests on a tone lasting its duration, on the beat
+    // every host keeps (host/sound/tone_beat.h): one called straight after
+    // the last continues it, so Beep's and Sleep's lateness never add up.
+    // Beep plays what is left of the tone. A system without a sound device
+    // refuses Beep at once (Wine returns at once too); the rest is then
+    // waited out, so the game keeps its pace either way, and muted alike.
+    const auto now = [] {
+        using host::sound::BeatTime;
+        return std::chrono::duration_cast<BeatTime>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+    const host::sound::BeatTone t = beat_.place(now(), ms);
+    if (const unsigned long left = t.msLeft(now()); left > 0 && !muted_) ::Beep(hz, left);
+    while (const unsigned long left = t.msLeft(now())) ::Sleep(left);
+    beat_.returned(t, now());
 }
 
 void ConsoleHost::waitUntilTheWindowFits() {

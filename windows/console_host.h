@@ -19,6 +19,7 @@
 #pragma once
 
 #include "device/host.h"
+#include "host/sound/tone_beat.h"
 #include "windows/window_size.h"
 
 namespace windows {
@@ -56,6 +57,7 @@ private:
     void waitUntilTheWindowFits();
 
     bool muted_ = false;
+    host::sound::ToneBeat beat_;  // where the last tone ended, and when it returned
     void (*onCtrlC_)() = nullptr;
     const WindowSize* wanted_ = nullptr;
     bool afterPrefix_ = false;  // the last byte read was 0 or 224

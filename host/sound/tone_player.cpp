@@ -3,11 +3,11 @@
 #include <signal.h>
 #include <time.h>
 
-#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "host/sound/tone_beat.h"
 #include "host/sound/tone_stream.h"
 
 namespace host::sound {
@@ -20,23 +20,20 @@ using std::chrono::nanoseconds;
 class SteadyClock final : public ToneClock {
 public:
     time_point now() override { return std::chrono::steady_clock::now(); }
-    void sleepUntil(time_point t) override {
-        // A sleeper wakes a tenth of a millisecond late or worse, which
-        // would add up over a jingle: sleep to just short of t, then watch
-        // the clock until t (yielding would hand the processor away for a
-        // whole time slice).
-        constexpr nanoseconds spin = milliseconds(1);
-        if (t - now() > spin) sleepTo(t - spin);
-        while (now() < t) {
-        }
-    }
-
-private:
     // To a time of the steady clock (CLOCK_MONOTONIC), however many signal
     // handlers run meanwhile: a relative sleep started again with what was
     // left after each one (std::this_thread's) loses each handler's time,
     // and a storm of SIGWINCH or SIGCONT stretched a jingle by half.
-    static void sleepTo(time_point t) {
+    //
+    // The sleeper wakes a little late (a tenth of a millisecond, more on a
+    // busy system), and no spin is needed to make up for it: the call then
+    // returns that much late, the next tone of the phrase is asked for
+    // within the beat's slack of that return and so continues the last one,
+    // starting where it ended by the clock, not where the late return left
+    // off. Each tone's end stays on the beat; only a phrase's last tone
+    // returns late, by one wake-up (host/sound/tone_beat.h). A wake-up too
+    // late to catch up on has let the sound stop, spin or not.
+    void sleepUntil(time_point t) override {
         const auto ns = std::chrono::duration_cast<nanoseconds>(t.time_since_epoch()).count();
         const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
@@ -50,15 +47,6 @@ ToneClock& steadyClock() {
     static ToneClock* const clock = new SteadyClock;
     return *clock;
 }
-
-// A tone called for less than this after the previous call returned
-// continues that tone: it starts where that one ended, so the caller's own
-// overhead neither opens a gap in the sound nor adds up over a phrase.
-constexpr nanoseconds continueSlack = milliseconds(1);
-// A previous call that returned late by less than this, because the system
-// woke the player late, is still continued: the phrase keeps its beat, and
-// the device still holds enough of the last tone to play on without a gap.
-constexpr nanoseconds catchUpAtMost = milliseconds(20);
 
 // After the device failed, or could not be opened, the player stays silent
 // and tries again at the first tone that starts this long after.
@@ -143,10 +131,8 @@ constexpr nanoseconds closingAtMost = milliseconds(100);
 struct TonePlayer::Impl {
     std::string device;
     ToneClock* clock;
-    bool hasLast = false;
-    time_point lastEnd{};     // when the previous tone ended, by the clock
-    time_point lastReturn{};  // when its call returned
-    unsigned long lastMs = 0;
+    ToneBeat beat;
+    unsigned long lastMs = 0;  // the last tone's duration, for close(); 0 when none since
     std::shared_ptr<DeviceThread> thread;  // started with the first open
     bool open = false;                     // the device is open, as last seen
     bool tried = false;
@@ -191,12 +177,11 @@ struct TonePlayer::Impl {
 
     void play(unsigned long hz, unsigned long ms) {
         const time_point now = clock->now();
-        const bool continues = hasLast && now >= lastReturn && now - lastReturn < continueSlack &&
-                               lastReturn - lastEnd < catchUpAtMost;
-        const time_point start = continues ? lastEnd : now;
-        // Beep's duration is 32 bits; longer could overflow the clock.
-        ms = std::min(ms, 0xFFFFFFFFul);
-        const time_point deadline = start + milliseconds(ms);
+        const BeatTone tone = beat.place(now.time_since_epoch(), ms);
+        const bool continues = tone.continues;
+        const time_point start{tone.start};
+        const time_point deadline{tone.end};
+        ms = tone.ms;
         // Every wait for the device ends with the tone: a device that holds
         // its calls makes the tone silent, never longer.
         if (ready(deadline)) {
@@ -213,14 +198,12 @@ struct TonePlayer::Impl {
             }
         }
         clock->sleepUntil(deadline);
-        hasLast = true;
-        lastEnd = deadline;
-        lastReturn = clock->now();
+        beat.returned(tone, clock->now().time_since_epoch());
         lastMs = ms;
     }
 
     void close() {
-        const unsigned long last = hasLast ? lastMs : 0;
+        const unsigned long last = lastMs;
         const time_point deadline = clock->now() + milliseconds(last) + closeSlack;
         if (ready(deadline) && open) {
             ToneClock* c = clock;
@@ -228,7 +211,8 @@ struct TonePlayer::Impl {
         }
         open = false;
         tried = false;
-        hasLast = false;
+        beat.forget();
+        lastMs = 0;
     }
 };
 

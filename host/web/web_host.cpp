@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "host/screen/compositor.h"
 #include "host/screen/glyphs.h"
 #include "host/screen/screen_writer.h"
+#include "host/sound/tone_beat.h"
 
 namespace host::web {
 
@@ -64,14 +66,10 @@ void sleepUntil(double t) {
     }
 }
 
-// A tone asked for less than this after the last one returned continues
-// it: it starts where that one ended, so the game's own work between two
-// tones neither opens a gap in the sound nor adds up over a phrase (the
-// terminal's tone player keeps the same beat).
-constexpr double kContinueSlackMs = 1;
-// A last tone that returned late by less than this, because the page woke
-// the game late, is still continued.
-constexpr double kCatchUpAtMostMs = 20;
+// A page clock's reading (milliseconds) as the tones' beat counts time.
+sound::BeatTime beatTime(double ms) {
+    return std::chrono::duration_cast<sound::BeatTime>(std::chrono::duration<double, std::milli>(ms));
+}
 
 }  // namespace
 
@@ -83,9 +81,9 @@ struct WebHost::Impl {
 
     keyboard::KeyQueue keys;
 
-    bool toned = false;        // a tone has been played
-    double toneEnd = 0;        // when the last one ended, on the page clock
-    double toneReturned = 0;   // when it returned to the game
+    // When a tone continues the last one (the terminal's tone player keeps
+    // the same beat), on the page clock.
+    sound::ToneBeat beat;
 
     // Feeds the keys typed since the last look, each piece with its time.
     void takeTyped() {
@@ -142,16 +140,14 @@ void WebHost::pause(unsigned long ms) { sleepUntil(now() + static_cast<double>(m
 
 void WebHost::tone(unsigned long hz, unsigned long ms) {
     Impl& h = *impl_;
-    const double t = now();
-    const bool continues = h.toned && t >= h.toneReturned && t - h.toneReturned < kContinueSlackMs &&
-                           h.toneReturned - h.toneEnd < kCatchUpAtMostMs;
-    const double end = (continues ? h.toneEnd : t) + static_cast<double>(ms);
+    const sound::BeatTone t = h.beat.place(beatTime(now()), ms);
     // Silent where the page has no sound; the game's time is the same.
-    if (ms > 0) pageTone(static_cast<double>(hz), static_cast<double>(ms), continues);
-    sleepUntil(end);
-    h.toned = true;
-    h.toneEnd = end;
-    h.toneReturned = now();
+    if (t.ms > 0) pageTone(static_cast<double>(hz), static_cast<double>(t.ms), t.continues);
+    // The page's timers wait at most 2^31 - 1 ms: a longer tone is waited
+    // out a piece at a time.
+    while (const unsigned long left = t.msLeft(beatTime(now())))
+        emscripten_sleep(static_cast<unsigned>(std::min(left, 1000000000ul)));
+    h.beat.returned(t, beatTime(now()));
 }
 
 }  // namespace host::web

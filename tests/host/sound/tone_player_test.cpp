@@ -147,32 +147,10 @@ TEST(TonePlayer, EveryToneLastsItsDurationWithOrWithoutADevice) {
     }
 }
 
-struct Late {
-    nanoseconds by;     // how long after the previous tone's end the call comes
-    nanoseconds lasts;  // how long the call then takes
-};
-
-TEST(TonePlayer, ACallJustAfterATonesEndContinuesIt) {
-    // Within a millisecond the tone starts where the last one ended, so the
-    // caller's own time does not add up over a phrase; later, it starts
-    // when called.
-    const Late cases[] = {{0ns, 125ms}, {400us, 125ms - 400us}, {999us, 125ms - 999us},
-                          {1ms, 125ms}, {3ms, 125ms}, {50ms, 125ms}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "late by " << c.by.count() << " ns");
-        FakeClock clock;
-        TonePlayer player("gobbla_no_such_pcm", &clock);
-        player.play(659, 125);
-        clock.advance(c.by);
-        const auto from = clock.now();
-        player.play(784, 125);
-        EXPECT_EQ(clock.since(from), c.lasts);
-    }
-}
-
 TEST(TonePlayer, LateWakeUpsDoNotAddUpOverAPhrase) {
     // Each sleep of the player ends late by this much; a phrase still ends
-    // on its beat, late only by the last tone's wake-up.
+    // on its beat, late only by the last tone's wake-up (when a tone
+    // continues the last is the beat's, tests/host/sound/tone_beat_test.cpp).
     struct Case {
         nanoseconds late;
         nanoseconds phrase;  // four tones of 125 ms
