@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 
 namespace host::screen {
 
@@ -65,7 +65,7 @@ const std::string& ScreenWriter::withParameter(int which, int n) const {
     std::string& s = cache[static_cast<std::size_t>(n)];
     if (s.empty()) {
         const std::string* cap[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud, &caps_.cuu};
-        if (!cap[which]->empty()) expand(s, *cap[which], {n});
+        if (!cap[which]->empty()) terminfo::expand(s, *cap[which], {n});
     }
     return s;
 }
@@ -178,7 +178,7 @@ void ScreenWriter::moveTo(int row, int col, std::string& out) {
     if (penRow_ == row && penCol_ == col) return;
     std::string& best = absolute_;
     best.clear();
-    expand(best, caps_.cup, {row, col});
+    terminfo::expand(best, caps_.cup, {row, col});
     if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best = caps_.home;
     if (penRow_ >= 0) {
         std::string& relative = relative_;

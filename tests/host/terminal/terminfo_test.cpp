@@ -1,5 +1,5 @@
 // What the terminal host reads from terminfo, for the terminal types it is
-// tried on: no padding mark left in any string, motions that screen::expand as
+// tried on: no padding mark left in any string, motions that terminfo::expand as
 // terminfo's own routine expands them, the console's colours in the
 // terminal's order, and the title where the family takes one.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 #include "host/terminal/terminfo.h"
 #include "tests/support/process.h"
 
@@ -92,7 +92,7 @@ TEST_P(Terminals, MotionsExpandAsTerminfoExpandsThem) {
         if (theirs.empty()) continue;
         for (const auto& [a, b] : {std::pair(0, 0), std::pair(4, 9), std::pair(39, 99), std::pair(59, 199)}) {
             std::string got;
-            screen::expand(got, *mine, {a, b});
+            terminfo::expand(got, *mine, {a, b});
             EXPECT_EQ(got, byTerminfo(theirs, a, b)) << name << " " << a << "," << b;
         }
     }
@@ -270,7 +270,7 @@ TEST_F(Crafted, ArithmeticThatWouldTrapIsDefined) {
     // The least int divided by -1, in the cursor motion.
     EXPECT_EQ(load("hpa=%{0}%{2147483647}%-%{1}%-%{0}%{1}%-%/%d%p1%dG,"), "");
     std::string out;
-    screen::expand(out, entry.screen.hpa, {3});
+    terminfo::expand(out, entry.screen.hpa, {3});
     EXPECT_EQ(out, "-21474836483G");
 }
 

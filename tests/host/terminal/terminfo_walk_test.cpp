@@ -36,7 +36,7 @@
 #include "device/console_model.h"
 #include "host/screen/compositor.h"
 #include "host/screen/glyphs.h"
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 #include "host/screen/screen_writer.h"
 #include "host/terminal/terminfo.h"
 
@@ -131,7 +131,7 @@ std::string byTerminfo(const char* cap, int a = 0, int b = 0) {
 // screen part and by terminfo.
 std::string byUs(const std::string& motion, std::initializer_list<int> params) {
     std::string out;
-    if (!motion.empty()) screen::expand(out, motion, params);
+    if (!motion.empty()) terminfo::expand(out, motion, params);
     return out;
 }
 std::string byTiparm(std::string motion, int a, int b = 0) {
