@@ -124,14 +124,6 @@ private:
 
 }  // namespace
 
-std::string TerminalEntry::takeOver() const { return enterCa + pushTitle + keypadOn + enableAcs; }
-
-std::string TerminalEntry::giveBack() const {
-    std::string s = keypadOff + screen.reset + origPair + screen.cursorOn;
-    if (enterCa.empty()) s += screen.clear;  // no alternate screen: do not leave the game behind
-    return s + exitCa + popTitle;
-}
-
 void TerminalEntry::dropColours() {
     for (int i = 0; i < 16; ++i) screen.fg[i].clear(), screen.bg[i].clear();
     origPair.clear();

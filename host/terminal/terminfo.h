@@ -38,14 +38,6 @@ struct TerminalEntry {
     int colours = 0;                     // 0: none
     int rows = 24, cols = 80;            // the entry's size, when the terminal tells none
 
-    // The bytes that take the terminal over once its settings are raw
-    // (alternate screen, title kept, keypad mode, line drawing set), and
-    // those that give it back (every attribute off, the user's colours,
-    // the cursor, the title; the screen cleared where there is no
-    // alternate screen, so that the game is not left behind).
-    std::string takeOver() const;
-    std::string giveBack() const;
-
     // Makes the entry one of a terminal without colours: no colour is
     // sent, not even the user's back (none is changed), bright text drawn
     // bold where the terminal has bold.

@@ -39,6 +39,7 @@
 #include "host/terminfo/parameters.h"
 #include "host/screen/screen_writer.h"
 #include "host/terminal/terminfo.h"
+#include "host/terminal/tty.h"
 
 // Last: they turn every capability's long name into a macro.
 #include <curses.h>
@@ -251,7 +252,7 @@ void print(device::ConsoleModel& m, int x, int y, std::uint16_t attr, const std:
 
 // Everything the host sends for one terminal type, start to finish.
 std::string session(const TerminalEntry& entry) {
-    std::string out = entry.takeOver();
+    std::string out = tty::takeOverBytes(entry);
     screen::ScreenWriter writer(entry.screen, screen::glyphTable(false, entry.acs, [](char32_t) { return true; }));
     device::ConsoleModel model;
     model.setTitle("Gobbla by Quarzfeld");
@@ -278,7 +279,7 @@ std::string session(const TerminalEntry& entry) {
     screen::compose(model, screen::Target(30, 80, "", false), composition);
     writer.write(composition.frame(), out);
     writer.forget();
-    return out + entry.giveBack();
+    return out + tty::giveBackBytes(entry);
 }
 
 // Whatever a screen of terminfo's own sent to the terminal is dropped.
