@@ -199,8 +199,20 @@ void ScreenWriter::moveTo(int row, int col, std::string& out) {
 void ScreenWriter::pen(std::uint8_t attr, std::string& out) {
     if (penAttr_ == attr) return;
     const int f = attr & 0x0F, b = attr >> 4;
-    const bool bright = caps_.boldForBright && (f & 8);
-    const bool wasBright = penAttr_ >= 0 && caps_.boldForBright && (penAttr_ & 8);
+    // Bright text drawn bold, where the colours cannot show it (and the
+    // terminal has bold); colour codes only where there are colours.
+    bool boldForBright = false, coloured = true;
+    switch (caps_.colours) {
+    case ColourScheme::kSixteen: break;
+    case ColourScheme::kEight: boldForBright = !caps_.bold.empty(); break;
+    case ColourScheme::kNone:
+    case ColourScheme::kMonochrome:
+        boldForBright = !caps_.bold.empty();
+        coloured = false;
+        break;
+    }
+    const bool bright = boldForBright && (f & 8);
+    const bool wasBright = penAttr_ >= 0 && boldForBright && (penAttr_ & 8);
     int oldF = penAttr_ >= 0 ? penAttr_ & 0x0F : -1;
     int oldB = penAttr_ >= 0 ? penAttr_ >> 4 : -1;
     // Bold has no code of its own to end it: every attribute goes, then the
@@ -213,8 +225,8 @@ void ScreenWriter::pen(std::uint8_t attr, std::string& out) {
         out += caps_.bold;
     }
     // Only what the terminal tells apart counts as a change.
-    if (oldF < 0 || caps_.fg[f] != caps_.fg[oldF]) out += caps_.fg[f];
-    if (oldB < 0 || caps_.bg[b] != caps_.bg[oldB]) out += caps_.bg[b];
+    if (coloured && (oldF < 0 || caps_.fg[f] != caps_.fg[oldF])) out += caps_.fg[f];
+    if (coloured && (oldB < 0 || caps_.bg[b] != caps_.bg[oldB])) out += caps_.bg[b];
     penAttr_ = attr;
 }
 

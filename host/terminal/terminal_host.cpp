@@ -83,8 +83,7 @@ struct TerminalHost::Impl {
     std::string start(int inFd, int outFd) {
         in = inFd;
         out = outFd;
-        if (const std::string why = terminal::loadTerminfo(out, entry); !why.empty()) return why;
-        if (monochrome) entry.dropColours();
+        if (const std::string why = terminal::loadTerminfo(out, monochrome, entry); !why.empty()) return why;
         termios saved{};
         if (::tcgetattr(in, &saved) != 0) return "cannot read the terminal's settings";
 

@@ -124,14 +124,7 @@ private:
 
 }  // namespace
 
-void TerminalEntry::dropColours() {
-    for (int i = 0; i < 16; ++i) screen.fg[i].clear(), screen.bg[i].clear();
-    origPair.clear();
-    colours = 0;
-    screen.boldForBright = !screen.bold.empty();
-}
-
-std::string loadTerminfo(int fd, TerminalEntry& entry) {
+std::string loadTerminfo(int fd, bool monochrome, TerminalEntry& entry) {
     int error = 0;
     const char* name = std::getenv("TERM");
     if (setupterm(nullptr, fd, &error) != 0) {
@@ -176,7 +169,6 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
     // A table of letters, not a string to send.
     if (const char* pairs = stored("acsc")) entry.acs.pairs = pairs;
     entry.screen.bellSound = r.sent("bel");
-    entry.origPair = r.sent("op");
     if (const int n = tigetnum("lines"); n > 0) entry.rows = n;
     if (const int n = tigetnum("cols"); n > 0) entry.cols = n;
 
@@ -199,20 +191,35 @@ std::string loadTerminfo(int fd, TerminalEntry& entry) {
         }
     }
 
+    // The colours by the scheme: the console's sixteen as the terminal's
+    // own, or eight of them (a bright one as its dark one), or none; the
+    // user's colours put back unless the user wants no colour at all.
     const int colours = tigetnum("colors");
-    entry.colours = colours > 0 ? colours : 0;
+    c.colours = screen::colourScheme(colours, monochrome);
     // The older pair numbers colours as the console does (bit 0 blue).
     const bool ansiOrder = stored("setaf") != nullptr && stored("setab") != nullptr;
-    if (colours >= 8)
+    const auto fill = [&](auto indexOf) {
         for (int i = 0; i < 16; ++i) {
-            const int mapped = ansiOrder ? screen::ansiColour(i) : i;
-            const int index = colours >= 16 ? mapped : (mapped & 7);
+            const int index = indexOf(ansiOrder ? screen::ansiColour(i) : i);
             c.fg[i] = r.sent(ansiOrder ? "setaf" : "setf", {index});
             c.bg[i] = r.sent(ansiOrder ? "setab" : "setb", {index});
         }
-    // Fewer than 16 colours: bright text is bold (and with no colours at
-    // all, bold is the only difference there is).
-    c.boldForBright = colours < 16 && !c.bold.empty();
+    };
+    switch (c.colours) {
+    case screen::ColourScheme::kSixteen:
+        fill([](int mapped) { return mapped; });
+        entry.origPair = r.sent("op");
+        break;
+    case screen::ColourScheme::kEight:
+        fill([](int mapped) { return mapped & 7; });
+        entry.origPair = r.sent("op");
+        break;
+    case screen::ColourScheme::kNone:
+        entry.origPair = r.sent("op");
+        break;
+    case screen::ColourScheme::kMonochrome:
+        break;
+    }
     // Everything is copied out: the entry itself is not needed again. The
     // motions start from a reset, as the rest did.
     del_curterm(cur_term);

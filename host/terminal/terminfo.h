@@ -35,22 +35,17 @@ struct TerminalEntry {
     screen::LineDrawing acs;             // line drawing set, and its letters
     std::string origPair;                // the user's colours back
     std::string pushTitle, popTitle;     // keep the user's title; empty: not needed
-    int colours = 0;                     // 0: none
     int rows = 24, cols = 80;            // the entry's size, when the terminal tells none
-
-    // Makes the entry one of a terminal without colours: no colour is
-    // sent, not even the user's back (none is changed), bright text drawn
-    // bold where the terminal has bold.
-    void dropColours();
 };
 
 // The farthest place a motion is checked at when the entry is read.
 inline constexpr int kMostPlace = 1024;
 
 // Called by the terminal host at start, for the terminal on fd;
-// fills entry from TERM's entry and returns an empty string, or why the
-// terminal cannot be used (unknown type, no way to place the cursor, an
-// absurd string), the type's name shown printable.
-std::string loadTerminfo(int fd, TerminalEntry& entry);
+// fills entry from TERM's entry, its colours by the scheme that the
+// entry's and monochrome (the user wants no colour) choose, and returns an
+// empty string, or why the terminal cannot be used (unknown type, no way
+// to place the cursor, an absurd string), the type's name shown printable.
+std::string loadTerminfo(int fd, bool monochrome, TerminalEntry& entry);
 
 }  // namespace host::terminal

@@ -94,7 +94,7 @@ std::string load(int fd, TerminalEntry& entry, [[maybe_unused]] bool refusedByTe
 #if defined(__SANITIZE_ADDRESS__)
     if (refusedByTerminfo) __lsan_disable();
 #endif
-    std::string why = loadTerminfo(fd, entry);
+    std::string why = loadTerminfo(fd, false, entry);
 #if defined(__SANITIZE_ADDRESS__)
     if (refusedByTerminfo) __lsan_enable();
 #endif
