@@ -21,6 +21,25 @@ termios gSaved;
 char* gLeave = nullptr;  // allocated before any handler may read it
 std::size_t gLeaveLength = 0;
 
+// Writes all of data to fd, waiting where the terminal is slow; gives up
+// when the terminal is gone. Safe in a signal handler.
+void writeAll(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;  // the terminal is gone; nothing more to do
+        }
+    }
+}
+
 }  // namespace
 
 termios rawFrom(const termios& saved) {
@@ -109,23 +128,6 @@ bool holdForKey(const std::function<void()>& answer) {
         if (::read(gInFd, dropped, sizeof dropped) == 0) return false;
     } while (::poll(&more, 1, static_cast<int>(keyboard::kEscapeDelayMs)) > 0);
     return true;
-}
-
-void writeAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n > 0) {
-            data += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the terminal is gone; nothing more to do
-        }
-    }
 }
 
 }  // namespace host::terminal::tty

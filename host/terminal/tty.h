@@ -17,7 +17,6 @@
 
 #include <termios.h>
 
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -83,9 +82,5 @@ bool canStop();
 // signals (Ctrl-C included) and paints the held picture. Returns true
 // after the key, false when the terminal went away.
 bool holdForKey(const std::function<void()>& answer);
-
-// Writes all of data to fd, waiting where the terminal is slow; gives up
-// when the terminal is gone. Safe in a signal handler.
-void writeAll(int fd, const char* data, std::size_t length);
 
 }  // namespace host::terminal::tty
