@@ -22,13 +22,29 @@ CELL_H = 22
 FONT_SIZE = 18
 
 # The console's 16 colours by attribute digit (bit 0 blue, bit 1 green,
-# bit 2 red, bit 3 bright), as a Windows console shows them by default.
-PALETTE = [
-    "#000000", "#000080", "#008000", "#008080",
-    "#800000", "#800080", "#808000", "#c0c0c0",
-    "#808080", "#0000ff", "#00ff00", "#00ffff",
-    "#ff0000", "#ff00ff", "#ffff00", "#ffffff",
-]
+# bit 2 red, bit 3 bright), as a Windows console shows them by default: the
+# one table of them, web/palette.txt, that the web page's palette is made of.
+PALETTE_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "web", "palette.txt")
+
+
+def read_palette(path):
+    """The table's 16 colours ("N #rrggbb" a line, # a comment), in order."""
+    palette = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            number, colour = line.split()
+            if int(number) != len(palette):
+                raise ValueError("{}: colour {} where {} was due".format(path, number, len(palette)))
+            palette.append(colour)
+    if len(palette) != 16:
+        raise ValueError("{}: {} colours, not 16".format(path, len(palette)))
+    return palette
+
+
+PALETTE = read_palette(PALETTE_TABLE)
 
 # The pictures: a name, what it shows, the key script, the runner's options,
 # and which frame of the run to draw.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 
 namespace host::screen {
 
@@ -65,7 +65,7 @@ const std::string& ScreenWriter::withParameter(int which, int n) const {
     std::string& s = cache[static_cast<std::size_t>(n)];
     if (s.empty()) {
         const std::string* cap[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud, &caps_.cuu};
-        if (!cap[which]->empty()) expand(s, *cap[which], {n});
+        if (!cap[which]->empty()) terminfo::expand(s, *cap[which], {n});
     }
     return s;
 }
@@ -178,7 +178,7 @@ void ScreenWriter::moveTo(int row, int col, std::string& out) {
     if (penRow_ == row && penCol_ == col) return;
     std::string& best = absolute_;
     best.clear();
-    expand(best, caps_.cup, {row, col});
+    terminfo::expand(best, caps_.cup, {row, col});
     if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best = caps_.home;
     if (penRow_ >= 0) {
         std::string& relative = relative_;
@@ -199,8 +199,20 @@ void ScreenWriter::moveTo(int row, int col, std::string& out) {
 void ScreenWriter::pen(std::uint8_t attr, std::string& out) {
     if (penAttr_ == attr) return;
     const int f = attr & 0x0F, b = attr >> 4;
-    const bool bright = caps_.boldForBright && (f & 8);
-    const bool wasBright = penAttr_ >= 0 && caps_.boldForBright && (penAttr_ & 8);
+    // Bright text drawn bold, where the colours cannot show it (and the
+    // terminal has bold); colour codes only where there are colours.
+    bool boldForBright = false, coloured = true;
+    switch (caps_.colours) {
+    case ColourScheme::kSixteen: break;
+    case ColourScheme::kEight: boldForBright = !caps_.bold.empty(); break;
+    case ColourScheme::kNone:
+    case ColourScheme::kMonochrome:
+        boldForBright = !caps_.bold.empty();
+        coloured = false;
+        break;
+    }
+    const bool bright = boldForBright && (f & 8);
+    const bool wasBright = penAttr_ >= 0 && boldForBright && (penAttr_ & 8);
     int oldF = penAttr_ >= 0 ? penAttr_ & 0x0F : -1;
     int oldB = penAttr_ >= 0 ? penAttr_ >> 4 : -1;
     // Bold has no code of its own to end it: every attribute goes, then the
@@ -213,8 +225,8 @@ void ScreenWriter::pen(std::uint8_t attr, std::string& out) {
         out += caps_.bold;
     }
     // Only what the terminal tells apart counts as a change.
-    if (oldF < 0 || caps_.fg[f] != caps_.fg[oldF]) out += caps_.fg[f];
-    if (oldB < 0 || caps_.bg[b] != caps_.bg[oldB]) out += caps_.bg[b];
+    if (coloured && (oldF < 0 || caps_.fg[f] != caps_.fg[oldF])) out += caps_.fg[f];
+    if (coloured && (oldB < 0 || caps_.bg[b] != caps_.bg[oldB])) out += caps_.bg[b];
     penAttr_ = attr;
 }
 

@@ -27,6 +27,27 @@
 
 namespace host::screen {
 
+// How the console's sixteen colours are shown: one case for each kind of
+// terminal, chosen once, by colourScheme(), for the writer's pen and for
+// which of the terminal's strings are read at all.
+enum class ColourScheme {
+    kSixteen,     // 16 colours or more: each console colour one of the terminal's
+    kEight,       // 8 to 15: a bright colour is its dark one, drawn bold
+    kNone,        // fewer: no colour codes, bright text drawn bold
+    kMonochrome,  // the user wants none (NO_COLOR): as kNone, whatever the terminal
+                  // shows, and not even the user's colours are sent back
+};
+
+// Called by the terminal host's terminfo part, once the entry is read;
+// returns the scheme for a terminal of `colours` colours (terminfo's
+// count; 0 or less: none), or kMonochrome when the user wants no colour.
+constexpr ColourScheme colourScheme(int colours, bool monochrome) {
+    if (monochrome) return ColourScheme::kMonochrome;
+    if (colours >= 16) return ColourScheme::kSixteen;
+    if (colours >= 8) return ColourScheme::kEight;
+    return ColourScheme::kNone;
+}
+
 // What the writer may send, as the terminal's entry gives it (terminfo's
 // capability names in brackets). Strings with parameters use terminfo's
 // notation (%p1%d...); every string is ready to send otherwise (padding
@@ -46,7 +67,7 @@ struct Capabilities {
     std::string reset;            // [sgr0] every attribute off
     std::string bold;             // [bold]
     std::string fg[16], bg[16];   // text and background colour, by console colour
-    bool boldForBright = false;   // 8 colours or none: bright text drawn bold
+    ColourScheme colours = ColourScheme::kSixteen;  // how fg and bg are used
     std::string titleBegin;       // before the title's text; empty: no title
     std::string titleEnd;         // after it
     std::string bellSound;        // [bel] the bell; empty: none

@@ -7,23 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "host/terminal/tty.h"
 
 namespace host::terminal::signals {
 
 namespace {
 
-// Only what a handler may touch: flags, the pipe, the prepared restore.
-volatile sig_atomic_t gActive = 0;
+// Only what a handler may touch: flags, the pipe (and tty's prepared
+// restore).
 volatile sig_atomic_t gTerminate = 0;  // a terminating signal, by number
 volatile sig_atomic_t gSuspend = 0;    // Ctrl-Z
 volatile sig_atomic_t gResized = 0;    // SIGWINCH
 volatile sig_atomic_t gContinued = 0;  // SIGCONT
 int gWakeRead = -1, gWakeWrite = -1;
-int gInFd = -1, gOutFd = -1;
-termios gSaved;
-char* gLeave = nullptr;  // allocated before any handler may read it
-std::size_t gLeaveLength = 0;
 
 struct sigaction gPrevious[NSIG];
 bool gInstalled[NSIG] = {};
@@ -41,7 +38,7 @@ extern "C" void onTerminate(int sig) {
     if (gTerminate) {
         // A second one while the first still waits for the host: the host is
         // stuck somewhere, so give the terminal back here and end.
-        restoreTerminal();
+        tty::restoreTerminal();
         ::signal(sig, SIG_DFL);
         ::raise(sig);  // blocked until this handler returns, then ends us
         return;
@@ -53,7 +50,7 @@ extern "C" void onSuspend(int) { gSuspend = 1; wake(); }
 extern "C" void onResize(int) { gResized = 1; wake(); }
 extern "C" void onContinue(int) { gContinued = 1; wake(); }
 extern "C" void onFault(int sig) {
-    restoreTerminal();
+    tty::restoreTerminal();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -85,24 +82,6 @@ constexpr int kTerminating[] = {
 // Those of a fault: the process cannot go on, so they restore at once.
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
-// Every signal but those of a fault waits while it lives: the terminal
-// changes hands whole. (A fault cannot wait; its handler restores anyway.)
-class HeldSignals {
-public:
-    HeldSignals() {
-        sigset_t all;
-        sigfillset(&all);
-        for (int sig : kFaults) sigdelset(&all, sig);
-        ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
 void installOne(int sig, void (*handler)(int), int flags, bool onlyOverDefault) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) != 0) return;
@@ -118,15 +97,16 @@ void installOne(int sig, void (*handler)(int), int flags, bool onlyOverDefault) 
 
 }  // namespace
 
-void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes) {
-    delete[] gLeave;
-    gLeave = new char[leaveBytes.size()];
-    std::memcpy(gLeave, leaveBytes.data(), leaveBytes.size());
-    gLeaveLength = leaveBytes.size();
-    gSaved = saved;
-    gInFd = inFd;
-    gOutFd = outFd;
+// Every signal but those of a fault waits while it lives: the terminal
+// changes hands whole.
+HeldSignals::HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    for (int sig : kFaults) sigdelset(&all, sig);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
 }
+
+HeldSignals::~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool install() {
     int fds[2];
@@ -168,26 +148,6 @@ void drainWake() {
     }
 }
 
-void takeTerminal(const termios& raw, std::string_view enterBytes) {
-    const HeldSignals held;
-    gActive = 1;  // a fault from here on gives the terminal back
-    ::tcsetattr(gInFd, TCSADRAIN, &raw);
-    writeAll(gOutFd, enterBytes.data(), enterBytes.size());
-}
-
-bool active() { return gActive != 0; }
-
-// Async-signal-safe: pthread_sigmask(3), write(2) and tcsetattr(3) only.
-// The flag is cleared only once the terminal is back: a signal that comes
-// meanwhile waits, and its handler then finds nothing left to do.
-void restoreTerminal() {
-    const HeldSignals held;
-    if (!gActive) return;
-    writeAll(gOutFd, gLeave, gLeaveLength);
-    ::tcsetattr(gInFd, TCSAFLUSH, &gSaved);
-    gActive = 0;
-}
-
 int terminating() { return gTerminate; }
 
 bool takeSuspend() {
@@ -207,8 +167,6 @@ bool takeContinue() {
     gContinued = 0;
     return true;
 }
-
-bool canStop() { return ::getpgrp() != ::getsid(0); }
 
 bool stopHere() {
     struct sigaction mine {}, dfl {};
@@ -238,23 +196,6 @@ void endBy(int sig) {
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
     ::_exit(128 + sig);  // only if the signal did not end us
-}
-
-void writeAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n > 0) {
-            data += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the terminal is gone; nothing more to do
-        }
-    }
 }
 
 }  // namespace host::terminal::signals

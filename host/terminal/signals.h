@@ -1,8 +1,8 @@
 // The terminal host's signals: handlers that only set a flag and write a
-// byte to a pipe (which wakes the host's one poll), and the one copy of the
-// bytes and settings that give the terminal back, used by the handlers
-// that must restore at once (a crash, a second terminating signal while
-// the host is stuck) and by every ordinary way out alike.
+// byte to a pipe (which wakes the host's one poll), but for those that must
+// give the terminal back at once (a crash, a second terminating signal
+// while the host is stuck), which restore with tty::restoreTerminal(), the
+// one copy of the bytes and settings that give it back (tty.h).
 //
 // Every signal whose default action ends the process is caught, so that
 // the terminal is restored before the process ends by that same signal
@@ -15,17 +15,9 @@
 // are safe there.
 #pragma once
 
-#include <termios.h>
-
-#include <cstddef>
-#include <string_view>
+#include <signal.h>
 
 namespace host::terminal::signals {
-
-// Called by the host at start, before the terminal is touched and while no
-// handler is installed; keeps the bytes that undo the takeover (sent to
-// outFd) and the settings to put back (on inFd), however long.
-void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view leaveBytes);
 
 // Called by the host at start;
 // makes the wake pipe and installs the handlers. False without a pipe.
@@ -40,24 +32,21 @@ void uninstall();
 int wakeFd();
 void drainWake();
 
-// The terminal changes hands whole: while either of these runs, every
-// signal but those of a fault waits, so that no signal ends the process
-// with the terminal half taken or half given back, however many come and
-// in whatever order. A terminal that takes no output holds them as long.
+// Made by tty's takeTerminal() and restoreTerminal(), for the terminal
+// changes hands whole (tty.h): while one of these lives, every signal but
+// those of a fault waits, to be answered once it is gone. (A fault cannot
+// wait; its handler gives the terminal back anyway.) Safe in a signal
+// handler.
+class HeldSignals {
+public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
 
-// Called by the host to take the terminal over (at start, after a stop):
-// the settings raw (on inFd, output drained first, typed keys kept), then
-// enterBytes (to outFd); from then on the terminal is active.
-void takeTerminal(const termios& raw, std::string_view enterBytes);
-
-// Whether the terminal is taken over: from takeTerminal() to
-// restoreTerminal().
-bool active();
-
-// Gives the terminal back: the prepared bytes, then the saved settings,
-// dropping unread input. Only the first call after takeTerminal() does
-// anything. Safe in a signal handler.
-void restoreTerminal();
+private:
+    sigset_t previous_;
+};
 
 // Requests from the handlers, answered by the host: the terminating
 // signal that came (0: none; it stays set), and Ctrl-Z, a resize and a
@@ -66,12 +55,6 @@ int terminating();
 bool takeSuspend();
 bool takeResize();
 bool takeContinue();
-
-// Called by the host for Ctrl-Z, before it gives the terminal back;
-// false where no shell can take the terminal meanwhile: the process group
-// is the session leader's, as when a terminal runs the program itself
-// (`xterm -e gobbla`, a desktop entry), and the system discards its stop.
-bool canStop();
 
 // Called by the host for Ctrl-Z, once the terminal is given back; stops
 // the process as SIGTSTP's default action does and returns true when
@@ -83,9 +66,5 @@ bool stopHere();
 // the handlers uninstalled: raises sig with its default action, unblocked;
 // where the caller ignores sig, exits with status 128 + sig instead.
 [[noreturn]] void endBy(int sig);
-
-// Writes all of data to fd, waiting where the terminal is slow; gives up
-// when the terminal is gone. Safe in a signal handler.
-void writeAll(int fd, const char* data, std::size_t length);
 
 }  // namespace host::terminal::signals

@@ -24,6 +24,7 @@
 #include "host/screen/screen_writer.h"
 #include "host/terminal/signals.h"
 #include "host/terminal/terminfo.h"
+#include "host/terminal/tty.h"
 #include "host/sound/tone_player.h"
 
 namespace host::terminal {
@@ -82,8 +83,7 @@ struct TerminalHost::Impl {
     std::string start(int inFd, int outFd) {
         in = inFd;
         out = outFd;
-        if (const std::string why = terminal::loadTerminfo(out, entry); !why.empty()) return why;
-        if (monochrome) entry.dropColours();
+        if (const std::string why = terminal::loadTerminfo(out, monochrome, entry); !why.empty()) return why;
         termios saved{};
         if (::tcgetattr(in, &saved) != 0) return "cannot read the terminal's settings";
 
@@ -91,19 +91,8 @@ struct TerminalHost::Impl {
         utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
         writer.emplace(entry.screen, screen::glyphTable(utf8, entry.acs, [](char32_t cp) { return ::wcwidth(static_cast<wchar_t>(cp)) == 1; }));
 
-        terminal::signals::prepareRestore(in, out, saved, entry.giveBack());
-
-        raw = saved;
-        // Bytes as they come, no echo; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals.
-        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                              ICRNL | IXON);
-        // Output as sent: a line feed moves down and nothing else.
-        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-        raw.c_cflag |= CS8;
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
+        tty::prepareRestore(in, out, saved, tty::giveBackBytes(entry));
+        raw = tty::rawFrom(saved);
 
         if (!terminal::signals::install()) return "cannot make a pipe";
         started = true;
@@ -118,7 +107,7 @@ struct TerminalHost::Impl {
     void enter() {
         // Keys typed ahead are kept for the game; the way out drops the
         // game's unread ones instead, so that they do not spill into the shell.
-        terminal::signals::takeTerminal(raw, entry.takeOver());
+        tty::takeTerminal(raw, tty::takeOverBytes(entry));
         writer->forget();
         lost = true;
     }
@@ -126,7 +115,7 @@ struct TerminalHost::Impl {
     void finish() {
         if (!started) return;
         started = false;
-        terminal::signals::restoreTerminal();
+        tty::restoreTerminal();
         terminal::signals::uninstall();
         tones.close();
         if (afterFinishDue) {
@@ -141,11 +130,10 @@ struct TerminalHost::Impl {
     void service() {
         if (const int sig = terminal::signals::terminating()) die(sig);
         if (terminal::signals::takeSuspend()) suspend();
-        if (terminal::signals::takeContinue() && terminal::signals::active()) {
+        if (terminal::signals::takeContinue() && tty::active()) {
             // Stopped by something other than Ctrl-Z: the shell may have set
             // its own modes meanwhile.
-            ::tcsetattr(in, TCSADRAIN, &raw);
-            terminal::signals::writeAll(out, entry.keypadOn.data(), entry.keypadOn.size());
+            tty::resume(raw, entry.keypadOn);
             writer->forget();
             lost = true;
             measure();
@@ -159,9 +147,9 @@ struct TerminalHost::Impl {
     }
 
     void suspend() {
-        if (!terminal::signals::active() || held) return;
-        if (terminal::signals::canStop()) {
-            terminal::signals::restoreTerminal();
+        if (!tty::active() || held) return;
+        if (tty::canStop()) {
+            tty::restoreTerminal();
             const bool stopped = terminal::signals::stopHere();
             enter();
             measure();
@@ -177,22 +165,11 @@ struct TerminalHost::Impl {
     // game; signals are answered meanwhile, Ctrl-C included.
     void hold() {
         held = true;
-        for (;;) {
-            service();
-            paint();
-            pollfd fds[2] = {{in, POLLIN, 0}, {terminal::signals::wakeFd(), POLLIN, 0}};
-            if (::poll(fds, 2, -1) <= 0) continue;
-            if (fds[1].revents & POLLIN) terminal::signals::drainWake();
-            if (fds[0].revents & POLLIN) break;
-            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
-        }
-        // The key, and whatever of its sequence follows within the Esc
-        // delay, dropped.
-        unsigned char dropped[256];
-        pollfd more{in, POLLIN, 0};
-        do {
-            if (::read(in, dropped, sizeof dropped) == 0) hangUp();
-        } while (::poll(&more, 1, static_cast<int>(keyboard::kEscapeDelayMs)) > 0);
+        if (!tty::holdForKey([this] {
+                service();
+                paint();
+            }))
+            hangUp();
         held = false;
         paint();
     }
@@ -225,13 +202,11 @@ struct TerminalHost::Impl {
     // write of only what changed, none when nothing did. The terminal never
     // shows half of one.
     void paint() {
-        if (!terminal::signals::active()) return;
+        if (!tty::active()) return;
         screen::compose(*device, screen::Target(rows, cols, held ? kHeld : status, utf8, kPlea), composition);
         writer->write(composition.frame(), bytes);
         lost = false;
-        if (bytes.empty()) return;
-        terminal::signals::writeAll(out, bytes.data(), bytes.size());
-        bytes.clear();
+        tty::writeFrame(bytes);
     }
 
     // ---- Keys and waiting ----
@@ -302,12 +277,12 @@ void TerminalHost::setMonochrome(bool monochrome) { impl_->monochrome = monochro
 
 void TerminalHost::setStatusLine(std::string text) {
     impl_->status = std::move(text);
-    if (terminal::signals::active() && impl_->fits()) impl_->paint();
+    if (tty::active() && impl_->fits()) impl_->paint();
 }
 
 void TerminalHost::present(const device::ConsoleModel& device) {
     impl_->device = &device;
-    if (!terminal::signals::active()) return;
+    if (!tty::active()) return;
     impl_->service();
     // While the terminal is too small, the next wait shows the notice and
     // holds the game; a frame that is replaced before anything waits (the

@@ -14,7 +14,9 @@
 // and stops; where no shell could take the terminal meanwhile (the terminal
 // runs the program itself), the host holds the game until a key instead.
 //
-// Beside it in host/terminal/: terminfo (the entry, read once) and signals.
+// Beside it in host/terminal/: terminfo (the entry, read once), tty (the
+// terminal taken over and given back, a frame's write, Ctrl-Z's hold) and
+// signals (the handlers and the wake pipe).
 // A frame is painted when the device is presented: composed by the shared
 // compositor and written by the screen writer (host/screen/), in one write
 // of only what changed; a wait is one poll for a key byte, a signal or the

@@ -3,20 +3,20 @@
 // terminfo.cpp: it turns every capability name into a macro.
 //
 // Every string comes ready to send, its parameter notation expanded by
-// screen::expand (the colours with their numbers, the status line's with
+// terminfo::expand (the colours with their numbers, the status line's with
 // column 0, the rest with none; each as sent right after the terminal's
 // reset, for the few old terminals whose strings keep their state in
 // terminfo's variables) and its padding ($<5>, $<50/>...) worked out by
-// terminfo's rules for this terminal's line (pad characters where the
+// terminfo::resolve for this terminal's line (pad characters where the
 // terminal needs the delay, nothing where it does not, as on every terminal
 // with flow control, and never a sleep); never as text. The motions
 // alone keep their notation, padding resolved, for the screen writer to
-// expand with each place.
+// expand with each place. Both halves of the notation are host/terminfo/'s.
 //
 // An entry is refused, before the terminal is touched, when it cannot
 // place the cursor, or when a string the host would send is absurd: it
-// asks for a field wider than screen::kMostField, or it is longer than
-// kMostSequence (for a motion, at a place within kMostPlace).
+// asks for a field wider than terminfo::kMostField, or it is longer than
+// terminfo::kMostSequence (for a motion, at a place within kMostPlace).
 #pragma once
 
 #include <cstddef>
@@ -35,34 +35,17 @@ struct TerminalEntry {
     screen::LineDrawing acs;             // line drawing set, and its letters
     std::string origPair;                // the user's colours back
     std::string pushTitle, popTitle;     // keep the user's title; empty: not needed
-    int colours = 0;                     // 0: none
     int rows = 24, cols = 80;            // the entry's size, when the terminal tells none
-
-    // The bytes that take the terminal over once its settings are raw
-    // (alternate screen, title kept, keypad mode, line drawing set), and
-    // those that give it back (every attribute off, the user's colours,
-    // the cursor, the title; the screen cleared where there is no
-    // alternate screen, so that the game is not left behind).
-    std::string takeOver() const;
-    std::string giveBack() const;
-
-    // Makes the entry one of a terminal without colours: no colour is
-    // sent, not even the user's back (none is changed), bright text drawn
-    // bold where the terminal has bold.
-    void dropColours();
 };
 
-// The longest string an entry may have the host send, padding included:
-// more than any real terminal asks (the longest, a line feed that waits 5
-// seconds, is 19,200 pad characters at 38,400 baud, 57,600 at 115,200).
-inline constexpr std::size_t kMostSequence = 65536;
 // The farthest place a motion is checked at when the entry is read.
 inline constexpr int kMostPlace = 1024;
 
 // Called by the terminal host at start, for the terminal on fd;
-// fills entry from TERM's entry and returns an empty string, or why the
-// terminal cannot be used (unknown type, no way to place the cursor, an
-// absurd string), the type's name shown printable.
-std::string loadTerminfo(int fd, TerminalEntry& entry);
+// fills entry from TERM's entry, its colours by the scheme that the
+// entry's and monochrome (the user wants no colour) choose, and returns an
+// empty string, or why the terminal cannot be used (unknown type, no way
+// to place the cursor, an absurd string), the type's name shown printable.
+std::string loadTerminfo(int fd, bool monochrome, TerminalEntry& entry);
 
 }  // namespace host::terminal

@@ -25,9 +25,9 @@ gobbla_fuzz_target(fuzz_console_output)
 target_link_libraries(fuzz_console_output PRIVATE gobbla_console_model)
 gobbla_fuzz_target(fuzz_console_commands)
 target_link_libraries(fuzz_console_commands PRIVATE gobbla_console gobbla_device gobbla_host_headless)
-# Terminfo's parameter notation, the screen part's own.
+# Terminfo's parameter notation (host/terminfo/).
 gobbla_fuzz_target(fuzz_parameters)
-target_link_libraries(fuzz_parameters PRIVATE gobbla_screen)
+target_link_libraries(fuzz_parameters PRIVATE gobbla_terminfo)
 gobbla_fuzz_target(fuzz_headless_options)
 target_link_libraries(fuzz_headless_options PRIVATE gobbla_headless_options)
 # The best-score file's reader, on a real file.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string before = "before";
     std::string out = before;
-    const bool ok = host::screen::expand(out, cap, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]});
+    const bool ok = host::terminfo::expand(out, cap, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]});
     check(out.compare(0, before.size(), before) == 0, "what was there before was changed");
-    check(out.size() - before.size() <= host::screen::mostExpanded(cap.size()), "an expansion past its bound");
+    check(out.size() - before.size() <= host::terminfo::mostExpanded(cap.size()), "an expansion past its bound");
     if (!ok) check(out == before, "a refusal appended something");
     return 0;
 }

@@ -46,6 +46,19 @@ class RecordStream(unittest.TestCase):
             with self.assertRaises(ValueError):
                 mp.parse_frames(stream)
 
+    def test_the_palette_table_is_sixteen_colours_in_order(self):
+        with tempfile.TemporaryDirectory() as d:
+            def table(lines):
+                path = os.path.join(d, "palette.txt")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write("# a comment\n\n" + "".join(l + "\n" for l in lines))
+                return path
+            whole = ["{} #{:06x}".format(i, i) for i in range(16)]
+            self.assertEqual(mp.read_palette(table(whole)), ["#{:06x}".format(i) for i in range(16)])
+            for bad in (whole[:15], whole[1:] + whole[:1], whole + ["16 #ffffff"]):
+                with self.assertRaises(ValueError):
+                    mp.read_palette(table(bad))
+
     def test_console_colours_bit_0_is_blue_bit_2_red_bit_3_bright(self):
         def rgb(digit):
             c = mp.PALETTE[digit]

@@ -15,10 +15,10 @@ import { find, openPage, runnerRecords, screen, start, waitForScreen } from './b
 import { nativeRunner, repoRoot } from './paths.mjs';
 import { screenshotLevel, size } from './screenshot.mjs';
 
-// The console's palette as tools/make_pictures.py draws it, by console colour.
-const palette = JSON.parse(
-  /PALETTE = (\[[^\]]*\])/.exec(readFileSync(join(repoRoot, 'tools/make_pictures.py'), 'utf8'))[1]
-    .replace(/,\s*\]/, ']'));
+// The console's palette by console colour, from its one table (the pictures
+// are drawn in it too).
+const palette = readFileSync(join(repoRoot, 'web/palette.txt'), 'utf8').split('\n')
+  .filter((line) => /^[0-9]/.test(line)).map((line) => line.split(' ')[1]);
 
 const sameScreen = (a, b) => a.width === b.width && a.height === b.height &&
   a.rows.every((r, i) => r === b.rows[i]) && a.attrs.every((r, i) => r === b.attrs[i]);

@@ -41,7 +41,28 @@ Capabilities fakeCaps() {
 Capabilities eightColours() {
     Capabilities c = fakeCaps();
     for (int i = 8; i < 16; ++i) c.fg[i] = c.fg[i - 8], c.bg[i] = c.bg[i - 8];
-    c.boldForBright = true;
+    c.colours = ColourScheme::kEight;
+    return c;
+}
+
+// Eight colours on a terminal without bold: bright is dark, nothing more.
+Capabilities eightColoursNoBold() {
+    Capabilities c = eightColours();
+    c.bold.clear();
+    return c;
+}
+
+// No colours, whatever strings the entry has: bright text bold alone.
+Capabilities noColours() {
+    Capabilities c = fakeCaps();
+    c.colours = ColourScheme::kNone;
+    return c;
+}
+
+// The user wants none: the same look.
+Capabilities monochrome() {
+    Capabilities c = fakeCaps();
+    c.colours = ColourScheme::kMonochrome;
     return c;
 }
 
@@ -261,6 +282,17 @@ const WriterCase kCases[] = {
     {"bright_and_dark_differ_only_in_bold",
      eightColours,
      {{{"ab"}, {"0908"}, {}, "", "{0}{F0}{B0}{clr}{!}{F1}a{F0}b{hide}"}}},
+    // Without bold, no reset is spent on a bold that was never sent.
+    {"eight_colours_without_bold",
+     eightColoursNoBold,
+     {{{"abcd"}, {"070f0e07"}, {}, "", "{0}{F0}{B0}{clr}{F7}ab{F6}c{F7}d{hide}"}}},
+    // No colour code at all, backgrounds included: bold tells bright apart.
+    {"no_colours_bright_as_bold",
+     noColours,
+     {{{"abcd"}, {"070f1e07"}, {}, "", "{0}{clr}a{!}bc{0}d{hide}"}}},
+    {"monochrome_bright_as_bold",
+     monochrome,
+     {{{"abcd"}, {"070f1e07"}, {}, "", "{0}{clr}a{!}bc{0}d{hide}"}}},
     // The caller may promise which rows can have changed: the others are
     // not compared, until a frame without the promise. Flags for fewer rows
     // than the frame has promise nothing.
@@ -284,6 +316,27 @@ const WriterCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Frames, Writer, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The scheme by the terminal's count of colours (terminfo's: 0 or -1 when
+// it has none) and the user's wish for none.
+TEST(ColourSchemes, ByTheTerminalsColoursAndTheUsersWish) {
+    const struct {
+        int colours;
+        bool monochrome;
+        ColourScheme expected;
+    } cases[] = {
+        {256, false, ColourScheme::kSixteen}, {16, false, ColourScheme::kSixteen},
+        {15, false, ColourScheme::kEight},    {8, false, ColourScheme::kEight},
+        {7, false, ColourScheme::kNone},      {2, false, ColourScheme::kNone},
+        {0, false, ColourScheme::kNone},      {-1, false, ColourScheme::kNone},
+        {256, true, ColourScheme::kMonochrome}, {8, true, ColourScheme::kMonochrome},
+        {-1, true, ColourScheme::kMonochrome},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(colourScheme(c.colours, c.monochrome), c.expected) << c.colours << " " << c.monochrome;
+    // The writer's own xterm shows the sixteen.
+    EXPECT_EQ(xtermCapabilities().colours, ColourScheme::kSixteen);
+}
 
 }  // namespace
 }  // namespace host::screen

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "host/terminal/signals.h"
+#include "host/terminal/tty.h"
 
 namespace host::terminal {
 namespace {
@@ -68,21 +69,21 @@ void fill(int fd) {
     tcgetattr(slave, &saved);
     termios raw = saved;
     cfmakeraw(&raw);
-    signals::prepareRestore(slave, slave, saved, "\033[?1049l\033[?25h");
+    tty::prepareRestore(slave, slave, saved, "\033[?1049l\033[?25h");
     if (!signals::install()) _exit(3);
     if (handover == Handover::giveBack) {
-        signals::takeTerminal(raw, "");
+        tty::takeTerminal(raw, "");
         fill(slave);
         [[maybe_unused]] const ssize_t n = write(ready, "r", 1);
-        signals::restoreTerminal();  // waits for the terminal
+        tty::restoreTerminal();  // waits for the terminal
     } else {
         // The terminal fills as the host would fill it: raw.
         tcsetattr(slave, TCSANOW, &raw);
         fill(slave);
         [[maybe_unused]] const ssize_t n = write(ready, "r", 1);
-        signals::takeTerminal(raw, "\033[?1049h");  // waits for the terminal
-        if (!signals::active()) _exit(3);
-        signals::restoreTerminal();
+        tty::takeTerminal(raw, "\033[?1049h");  // waits for the terminal
+        if (!tty::active()) _exit(3);
+        tty::restoreTerminal();
     }
     if (const int sig = signals::terminating()) {
         signals::uninstall();

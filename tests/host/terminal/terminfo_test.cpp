@@ -1,5 +1,5 @@
 // What the terminal host reads from terminfo, for the terminal types it is
-// tried on: no padding mark left in any string, motions that screen::expand as
+// tried on: no padding mark left in any string, motions that terminfo::expand as
 // terminfo's own routine expands them, the console's colours in the
 // terminal's order, and the title where the family takes one.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 #include "host/terminal/terminfo.h"
 #include "tests/support/process.h"
 
@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         setenv("TERM", GetParam(), 1);
         null = open("/dev/null", O_WRONLY);
-        ASSERT_EQ(loadTerminfo(null, entry), "");
+        ASSERT_EQ(loadTerminfo(null, false, entry), "");
     }
     void TearDown() override { close(null); }
     TerminalEntry entry;
@@ -92,7 +92,7 @@ TEST_P(Terminals, MotionsExpandAsTerminfoExpandsThem) {
         if (theirs.empty()) continue;
         for (const auto& [a, b] : {std::pair(0, 0), std::pair(4, 9), std::pair(39, 99), std::pair(59, 199)}) {
             std::string got;
-            screen::expand(got, *mine, {a, b});
+            terminfo::expand(got, *mine, {a, b});
             EXPECT_EQ(got, byTerminfo(theirs, a, b)) << name << " " << a << "," << b;
         }
     }
@@ -111,7 +111,7 @@ protected:
         setenv("TERM", term, 1);
         const int null = open("/dev/null", O_WRONLY);
         TerminalEntry e;
-        why = loadTerminfo(null, e);
+        why = loadTerminfo(null, false, e);
         close(null);
         return e;
     }
@@ -137,7 +137,7 @@ TEST_F(Entry, PaddingAsTheLineNeedsIt) {
     const auto on = [&](const char* term) {
         setenv("TERM", term, 1);
         TerminalEntry e;
-        why = loadTerminfo(slave, e);
+        why = loadTerminfo(slave, false, e);
         return e;
     };
     EXPECT_EQ(on("vt100").screen.cup, "\033[%i%p1%d;%p2%dH");  // flow control: $<5> needs nothing
@@ -154,16 +154,16 @@ TEST_F(Entry, ColoursInTheTerminalsOrder) {
     EXPECT_EQ(e.screen.fg[12], "\033[91m");
     EXPECT_EQ(e.screen.fg[9], "\033[94m");
     EXPECT_EQ(e.screen.bg[1], "\033[44m");
-    EXPECT_FALSE(e.screen.boldForBright);
+    EXPECT_EQ(e.screen.colours, screen::ColourScheme::kSixteen);
     // Eight colours: bright ones as the dark ones, drawn bold.
     e = load("linux");
     EXPECT_EQ(e.screen.fg[12], "\033[31m");
     EXPECT_EQ(e.screen.fg[4], "\033[31m");
-    EXPECT_TRUE(e.screen.boldForBright);
+    EXPECT_EQ(e.screen.colours, screen::ColourScheme::kEight);
     // None: no colour codes at all, bright as bold.
     e = load("vt220");
     for (int i = 0; i < 16; ++i) EXPECT_EQ(e.screen.fg[i] + e.screen.bg[i], "") << i;
-    EXPECT_TRUE(e.screen.boldForBright);
+    EXPECT_EQ(e.screen.colours, screen::ColourScheme::kNone);
 }
 
 TEST_F(Entry, TitlesForTheFamiliesThatTakeThem) {
@@ -206,7 +206,7 @@ TEST_F(Entry, TheWritersXtermIsXterm256color) {
         EXPECT_EQ(mine.fg[i], c.fg[i]) << i;
         EXPECT_EQ(mine.bg[i], c.bg[i]) << i;
     }
-    EXPECT_EQ(mine.boldForBright, c.boldForBright);
+    EXPECT_EQ(mine.colours, c.colours);
     EXPECT_EQ(mine.titleBegin, c.titleBegin);
     EXPECT_EQ(mine.titleEnd, c.titleEnd);
     EXPECT_EQ(mine.skipLastCell, c.skipLastCell);
@@ -259,7 +259,7 @@ protected:
         EXPECT_EQ(tic.status, 0) << strings << tic.err;
         setenv("TERMINFO", dir.path().c_str(), 1);
         setenv("TERM", "crafted", 1);
-        return loadTerminfo(slave, entry);
+        return loadTerminfo(slave, false, entry);
     }
     support::ScratchDir dir{"terminfo"};
     int master = -1, slave = -1;
@@ -270,7 +270,7 @@ TEST_F(Crafted, ArithmeticThatWouldTrapIsDefined) {
     // The least int divided by -1, in the cursor motion.
     EXPECT_EQ(load("hpa=%{0}%{2147483647}%-%{1}%-%{0}%{1}%-%/%d%p1%dG,"), "");
     std::string out;
-    screen::expand(out, entry.screen.hpa, {3});
+    terminfo::expand(out, entry.screen.hpa, {3});
     EXPECT_EQ(out, "-21474836483G");
 }
 

@@ -36,9 +36,10 @@
 #include "device/console_model.h"
 #include "host/screen/compositor.h"
 #include "host/screen/glyphs.h"
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 #include "host/screen/screen_writer.h"
 #include "host/terminal/terminfo.h"
+#include "host/terminal/tty.h"
 
 // Last: they turn every capability's long name into a macro.
 #include <curses.h>
@@ -93,7 +94,7 @@ std::string load(int fd, TerminalEntry& entry, [[maybe_unused]] bool refusedByTe
 #if defined(__SANITIZE_ADDRESS__)
     if (refusedByTerminfo) __lsan_disable();
 #endif
-    std::string why = loadTerminfo(fd, entry);
+    std::string why = loadTerminfo(fd, false, entry);
 #if defined(__SANITIZE_ADDRESS__)
     if (refusedByTerminfo) __lsan_enable();
 #endif
@@ -131,7 +132,7 @@ std::string byTerminfo(const char* cap, int a = 0, int b = 0) {
 // screen part and by terminfo.
 std::string byUs(const std::string& motion, std::initializer_list<int> params) {
     std::string out;
-    if (!motion.empty()) screen::expand(out, motion, params);
+    if (!motion.empty()) terminfo::expand(out, motion, params);
     return out;
 }
 std::string byTiparm(std::string motion, int a, int b = 0) {
@@ -251,7 +252,7 @@ void print(device::ConsoleModel& m, int x, int y, std::uint16_t attr, const std:
 
 // Everything the host sends for one terminal type, start to finish.
 std::string session(const TerminalEntry& entry) {
-    std::string out = entry.takeOver();
+    std::string out = tty::takeOverBytes(entry);
     screen::ScreenWriter writer(entry.screen, screen::glyphTable(false, entry.acs, [](char32_t) { return true; }));
     device::ConsoleModel model;
     model.setTitle("Gobbla by Quarzfeld");
@@ -278,7 +279,7 @@ std::string session(const TerminalEntry& entry) {
     screen::compose(model, screen::Target(30, 80, "", false), composition);
     writer.write(composition.frame(), out);
     writer.forget();
-    return out + entry.giveBack();
+    return out + tty::giveBackBytes(entry);
 }
 
 // Whatever a screen of terminfo's own sent to the terminal is dropped.

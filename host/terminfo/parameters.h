@@ -1,6 +1,7 @@
 // Terminfo's parameter notation (%p1%d, %i, %?...%t...%e...%;), expanded
 // without the terminfo library, so that the screen writer stays pure and
-// its tests can give it capability strings of their own.
+// its tests can give it capability strings of their own. Beside it,
+// padding.h: the other half of terminfo's notation.
 //
 // Any string and any parameters expand without a trap and within bounds:
 // the arithmetic wraps round as 32-bit two's complement (a division by 0
@@ -14,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace host::screen {
+namespace host::terminfo {
 
 // The widest field (and the most digits of precision) a string may ask
 // for: terminals' entries ask for 16 at most.
@@ -25,8 +26,8 @@ inline constexpr int kMostField = 64;
 // appends cap to out with the integer parameters (up to nine, the rest 0)
 // put in as terminfo's rules say, and returns true. A string that asks for
 // a field wider or more precise than kMostField is refused: false, and out
-// is left as it was. Padding ($<...>) is not this function's business: the
-// terminfo part has resolved it before. A malformed string otherwise
+// is left as it was. Padding ($<...>) is not this function's business:
+// resolve() (padding.h) has worked it out before. A malformed string otherwise
 // expands as far as it can be read.
 bool expand(std::string& out, std::string_view cap, std::initializer_list<int> params = {});
 
@@ -42,4 +43,4 @@ constexpr std::size_t mostExpanded(std::size_t n) {
     return n + (n / 2) * static_cast<std::size_t>(kMostField + 3);
 }
 
-}  // namespace host::screen
+}  // namespace host::terminfo

@@ -1,11 +1,11 @@
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 
-namespace host::screen {
+namespace host::terminfo {
 
 namespace {
 
@@ -237,4 +237,4 @@ bool expand(std::string& out, std::string_view s, std::initializer_list<int> par
     return true;
 }
 
-}  // namespace host::screen
+}  // namespace host::terminfo

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/screen/parameters.h"
+#include "host/terminfo/parameters.h"
 
-namespace host::screen {
+namespace host::terminfo {
 namespace {
 
 struct Case {
@@ -97,4 +97,4 @@ TEST(Notation, DeepStacksAndUnreadableStringsExpandAsFarAsTheyGo) {
 }
 
 }  // namespace
-}  // namespace host::screen
+}  // namespace host::terminfo

@@ -1,0 +1,23 @@
+# Makes the site's palette.css: the template with the console's 16 colours
+# of the table put in, one custom property a colour (--console-N).
+#   cmake -DTABLE=palette.txt -DTEMPLATE=palette.css.in -DOUT=palette.css -P palette.cmake
+file(STRINGS ${TABLE} lines)
+set(CONSOLE_COLOURS "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#" OR line STREQUAL "")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([0-9]+) (#[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f])$")
+    message(FATAL_ERROR "${TABLE}: not a colour: \"${line}\"")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL count)
+    message(FATAL_ERROR "${TABLE}: colour ${CMAKE_MATCH_1} where ${count} was due")
+  endif()
+  string(APPEND CONSOLE_COLOURS "  --console-${CMAKE_MATCH_1}: ${CMAKE_MATCH_2};\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(NOT count EQUAL 16)
+  message(FATAL_ERROR "${TABLE}: ${count} colours, not 16")
+endif()
+configure_file(${TEMPLATE} ${OUT} @ONLY)
