@@ -34,29 +34,9 @@ std::string namesListed() {
 
 }  // namespace
 
-std::string shownForMessage(std::string_view bytes, std::size_t most) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    const std::size_t n = std::min(bytes.size(), most);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    if (bytes.size() > most) out += "...";
-    return out;
-}
-
 std::string KeyScriptReader::shownWord() const {
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length_, kKept));
-    return shownForMessage(std::string_view(kept_, kept), kKept - 1);
+    return text::shownForMessage(std::string_view(kept_, kept), kKept - 1);
 }
 
 void KeyScriptReader::fail(const std::string& why) {

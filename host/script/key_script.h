@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "device/console_keys.h"
+#include "host/text/shown.h"
 
 namespace host::script {
 
@@ -151,9 +152,8 @@ bool parseKeyScript(std::istream& in, KeyScript& script, std::string& error);
 // The same for a caller that wants only the keys, in script order.
 bool parseKeyScript(std::istream& in, std::vector<KeyEvent>& events, std::string& error);
 
-// Bytes for a message: printable ASCII as it is, a backslash doubled, any
-// other byte as \xNN; past most bytes, the rest is cut and "..." added. Keeps
-// a hostile script or argument from reaching the user's terminal raw.
-std::string shownForMessage(std::string_view bytes, std::size_t most = 32);
+// Outside text for a message has its own home; the callers that still ask
+// for it here (the terminal host, the game's own options) find it.
+using text::shownForMessage;
 
 }  // namespace host::script

@@ -26,6 +26,7 @@
 #include "host/demo/demo_hosts.h"
 #include "host/script/key_script.h"
 #include "host/script/scripted_keys.h"
+#include "host/text/shown.h"
 #include "host/web/web_host.h"
 #include "programs/gobbla/best_score.h"
 
@@ -96,7 +97,7 @@ struct Options {
 std::string parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg != "--keys" && arg != "--hold") return "unknown argument '" + host::script::shownForMessage(arg) + "'";
+        if (arg != "--keys" && arg != "--hold") return "unknown argument '" + host::text::shownForMessage(arg) + "'";
         if (i + 1 >= argc) return std::string(arg) + " needs a value";
         const std::string_view value = argv[++i];
         if (arg == "--keys") {
@@ -114,7 +115,7 @@ std::string parse(int argc, char** argv, Options& o) {
             const auto [last, ec] = std::from_chars(word.data(), word.data() + word.size(), t);
             if (word.empty() || ec != std::errc() || last != word.data() + word.size() ||
                 t > host::script::kMostKeyTime)
-                return "--hold takes game times in milliseconds, not '" + host::script::shownForMessage(word) + "'";
+                return "--hold takes game times in milliseconds, not '" + host::text::shownForMessage(word) + "'";
             o.hold.push_back(t);
             at = end + 1;
         }
