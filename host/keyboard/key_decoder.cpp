@@ -179,9 +179,10 @@ DecodedKey decodeKey(std::span<const unsigned char> in, bool timedOut) {
     const unsigned char b = in[0];
     if (b != kEsc) {
         switch (b) {
-        case 10: return one(1, keys::kEnter);      // Enter, from a terminal that sends LF
-        case 127: return one(1, keys::kBackspace); // Backspace, as most terminals send it
-        case 0: return two(1, {keys::kFunction, keys::kCtrlAt});  // Ctrl-@, as a Windows console gives it
+        case 10: return one(1, keys::kEnter);       // Enter, from a terminal that sends LF
+        case 127: return one(1, keys::kBackspace);  // Backspace, as most terminals send it
+        // Ctrl-@, as a Windows console gives it.
+        case 0: return two(1, {keys::kFunction, keys::kCtrlAt});
         default: return one(1, b);
         }
     }
