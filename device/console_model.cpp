@@ -78,22 +78,22 @@ bool ConsoleModel::setCursorInfo(int size, bool visible) {
     return true;
 }
 
-long ConsoleModel::fillAttribute(std::uint16_t attr, long count, int x, int y) {
+template <class T>
+long ConsoleModel::fill(T Cell::*field, T value, long count, int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || count <= 0) return 0;
     const std::size_t start = index(x, y);
     const std::size_t n = std::min(static_cast<std::size_t>(count), cells_.size() - start);
-    for (std::size_t i = start; i < start + n; ++i) cells_[i].attr = attr;
+    for (std::size_t i = start; i < start + n; ++i) cells_[i].*field = value;
     changedRows(y, static_cast<int>((start + n - 1) / static_cast<std::size_t>(width_)));
     return static_cast<long>(n);
 }
 
+long ConsoleModel::fillAttribute(std::uint16_t attr, long count, int x, int y) {
+    return fill(&Cell::attr, attr, count, x, y);
+}
+
 long ConsoleModel::fillCharacter(unsigned char ch, long count, int x, int y) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || count <= 0) return 0;
-    const std::size_t start = index(x, y);
-    const std::size_t n = std::min(static_cast<std::size_t>(count), cells_.size() - start);
-    for (std::size_t i = start; i < start + n; ++i) cells_[i].ch = ch;
-    changedRows(y, static_cast<int>((start + n - 1) / static_cast<std::size_t>(width_)));
-    return static_cast<long>(n);
+    return fill(&Cell::ch, ch, count, x, y);
 }
 
 void ConsoleModel::scrollUp() {

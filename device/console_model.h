@@ -127,6 +127,9 @@ private:
     }
     void newline();
     void changedRows(int first, int last);  // inclusive
+    // The two fills' one rule: value into field of count cells from (x, y).
+    template <class T>
+    long fill(T Cell::*field, T value, long count, int x, int y);
 
     // A number no other model had: new with every model made, copied or
     // assigned.

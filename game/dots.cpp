@@ -66,10 +66,10 @@ void punkte(int x, int y, int geist) {
     if (dot == ' ') return;
     if (punktefeld[yxblock] == 0) return;
     if (dot == 'O') {
-        if (geist == 0) {
+        if (geist == kSpieler) {
             lastchar(0);
             imbacount = imba;
-        } else if (geist == 1) {
+        } else if (geist == kGeist) {
             lastchar(1);
         }
     } else {
@@ -78,12 +78,12 @@ void punkte(int x, int y, int geist) {
 }
 
 void lastchar(int geist) {
-    if (geist == 0) {
+    if (geist == kSpieler) {
         highscore += 10;
         highscorecount += 10;
         punktefeld[yxblock] = 0;
         last = ' ';
-    } else if (geist == 1) {
+    } else if (geist == kGeist) {
         // A ghost eats nothing; it only puts the dot back when it leaves.
         last = '.';
     }

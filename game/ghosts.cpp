@@ -23,16 +23,16 @@ void goHome(int& x, int& y, int homeX, int homeY, ic::TextColor colour) {
 // cell passes whenever block still holds 1 from an earlier answer, and the
 // ghosts' behaviour depends on exactly that.
 bool probe(int x, int y) {
-    sperre(x, y, 1);
+    sperre(x, y, kGeist);
     return block == 1;
 }
 
 void move(Choice c, int& x, int& y, int figur) {
     switch (c) {
-    case up: steuerungoben(x, y, figur, 1); break;
-    case down: steuerungunten(x, y, figur, 1); break;
-    case left: steuerunglinks(x, y, figur, 1); break;
-    case right: steuerungrechts(x, y, figur, 1); break;
+    case up: steuerungoben(x, y, figur, kGeist); break;
+    case down: steuerungunten(x, y, figur, kGeist); break;
+    case left: steuerunglinks(x, y, figur, kGeist); break;
+    case right: steuerungrechts(x, y, figur, kGeist); break;
     case none: break;
     }
 }

@@ -20,6 +20,21 @@ using ic::platform::rand;
 using ic::platform::Sleep;
 using ic::platform::system;
 
+// ---- The numbers the routines pass each other ----
+// The mover code (figur) says what a step draws: ghosts 1 to 4 by their
+// number, and the player.
+inline constexpr int kFigurGobbla = 5;
+// The ghost flag (geist) picks the passability and dot rules: the player's,
+// or a ghost's (which pass the ghost house's door).
+inline constexpr int kSpieler = 0;
+inline constexpr int kGeist = 1;
+// The arrow keys, as the second of their two bytes from _getch; the
+// capital letters H, K, M and P give the same byte alone, and steer alike.
+inline constexpr int kTasteOben = 72;
+inline constexpr int kTasteLinks = 75;
+inline constexpr int kTasteRechts = 77;
+inline constexpr int kTasteUnten = 80;
+
 // ---- Game state: each global as game/state_list.h lists it ----
 inline constexpr int kDotKeys = 26000;  // length of the dot table
 #define GOBBLA_DECLARE_STATE(type, name, initial) extern type name;

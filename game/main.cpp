@@ -55,10 +55,10 @@ namespace {
 // One byte read by the tick; anything but the four codes costs the step.
 void steer(int byte) {
     switch (byte) {
-        case 72: steuerungoben(xp, yp, 5, 0); break;
-        case 80: steuerungunten(xp, yp, 5, 0); break;
-        case 75: steuerunglinks(xp, yp, 5, 0); break;
-        case 77: steuerungrechts(xp, yp, 5, 0); break;
+        case kTasteOben: steuerungoben(xp, yp, kFigurGobbla, kSpieler); break;
+        case kTasteUnten: steuerungunten(xp, yp, kFigurGobbla, kSpieler); break;
+        case kTasteLinks: steuerunglinks(xp, yp, kFigurGobbla, kSpieler); break;
+        case kTasteRechts: steuerungrechts(xp, yp, kFigurGobbla, kSpieler); break;
         default: break;
     }
 }
@@ -66,13 +66,13 @@ void steer(int byte) {
 // Without a key the player goes on in the first direction whose flag is set.
 void goOn() {
     if (oben == 1)
-        steuerungoben(xp, yp, 5, 0);
+        steuerungoben(xp, yp, kFigurGobbla, kSpieler);
     else if (unten == 1)
-        steuerungunten(xp, yp, 5, 0);
+        steuerungunten(xp, yp, kFigurGobbla, kSpieler);
     else if (rechts == 1)
-        steuerungrechts(xp, yp, 5, 0);
+        steuerungrechts(xp, yp, kFigurGobbla, kSpieler);
     else if (links == 1)
-        steuerunglinks(xp, yp, 5, 0);
+        steuerunglinks(xp, yp, kFigurGobbla, kSpieler);
 }
 
 void gameOver() {

@@ -97,7 +97,7 @@ void level() {
 void sperre(int x, int y, int geist) {
     if (x < 0 || x >= kMapWidth || y < 0 || y >= kMapHeight) return;
     int value = kMap[y][x] - '0';
-    if (geist == 1 && isGhostDoor(x, y)) value = 1;
+    if (geist == kGeist && isGhostDoor(x, y)) value = 1;
     // A blocked cell leaves block alone: callers that want a fresh answer
     // clear it first, and the ghost probes rely on it staying.
     if (value == 1) block = 1;

@@ -27,7 +27,7 @@ void step(int& x, int& y, int figur, int geist, Direction dir) {
     last = ' ';
     punkte(x, y, geist);
 
-    if (geist == 0) {
+    if (geist == kSpieler) {
         oben = dir == up;
         unten = dir == down;
         links = dir == left;
@@ -71,7 +71,7 @@ void coutchar(int figur) {
         // In imba mode every ghost that steps shows white.
         ic::shorties::textcolor(imbacount != 0 ? ic::TextColor::white : kGhostColours[figur - 1]);
         std::cout << ghost << std::flush;
-    } else if (figur == 5) {
+    } else if (figur == kFigurGobbla) {
         ic::shorties::textcolor(ic::TextColor::yellow);
         std::cout << gobbla << std::flush;
     }

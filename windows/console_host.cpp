@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "device/console_keys.h"
 #include "device/cp437.h"
 #include "host/screen/notice.h"
 #include "windows/console_lock.h"
@@ -123,7 +124,7 @@ int ConsoleHost::readKey(bool) {
     const int c = ::_getch();
     // After a prefix comes a scan code (Ctrl-2 gives 0 and then 3).
     if (c == 3 && !afterPrefix_ && onCtrlC_) onCtrlC_();
-    afterPrefix_ = !afterPrefix_ && (c == 0 || c == 224);
+    afterPrefix_ = !afterPrefix_ && (c == device::keys::kFunction || c == device::keys::kExtended);
     return c;
 }
 

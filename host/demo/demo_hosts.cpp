@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "device/console_keys.h"
+
 namespace host::demo {
 
 using Steady = std::chrono::steady_clock;
@@ -72,7 +74,7 @@ int RecordingHost::readKey(bool echoed) {
     // is read, and stays waiting until the game reads it: stamped with the
     // prefix's time it is read by the same tick in a replay, and the line
     // can name the key.
-    if ((first == 224 || first == 0) && inner_.keyWaiting()) {
+    if ((first == device::keys::kExtended || first == device::keys::kFunction) && inner_.keyWaiting()) {
         held_ = static_cast<unsigned char>(inner_.readKey(false));
         bytes[count++] = *held_;
     }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "device/console_keys.h"
+
 namespace host::keyboard {
 
 namespace {
 
-constexpr unsigned char kEsc = 0x1B;
+namespace keys = device::keys;
+using keys::kEsc;
 
 // Longer than any key sequence a terminal sends; a "sequence" that goes on
 // past this is an Esc followed by ordinary bytes.
@@ -17,13 +20,16 @@ constexpr std::size_t kLongestSequence = 32;
 struct Pair {
     unsigned char prefix, code;
 };
-constexpr Pair kUp{224, 72}, kDown{224, 80}, kLeft{224, 75}, kRight{224, 77};
-constexpr Pair kHome{224, 71}, kEnd{224, 79}, kPageUp{224, 73}, kPageDown{224, 81};
-constexpr Pair kInsert{224, 82}, kDelete{224, 83};
-constexpr Pair kF11{224, 133}, kF12{224, 134};
-constexpr Pair kShiftTab{0, 15};
+constexpr Pair extended(unsigned char code) { return {keys::kExtended, code}; }
+constexpr Pair kUp = extended(keys::kUp), kDown = extended(keys::kDown);
+constexpr Pair kLeft = extended(keys::kLeft), kRight = extended(keys::kRight);
+constexpr Pair kHome = extended(keys::kHome), kEnd = extended(keys::kEnd);
+constexpr Pair kPageUp = extended(keys::kPageUp), kPageDown = extended(keys::kPageDown);
+constexpr Pair kInsert = extended(keys::kInsert), kDelete = extended(keys::kDelete);
+constexpr Pair kF11 = extended(keys::kF11), kF12 = extended(keys::kF12);
+constexpr Pair kShiftTab{keys::kFunction, keys::kShiftTab};
 constexpr Pair functionKey(int n) {  // F1 to F10
-    return {0, static_cast<unsigned char>(58 + n)};
+    return {keys::kFunction, static_cast<unsigned char>(keys::kF1 + n - 1)};
 }
 
 DecodedKey two(std::size_t used, Pair p) {
@@ -154,7 +160,7 @@ DecodedKey singleShift(std::span<const unsigned char> in, bool timedOut) {
     if (auto key = cursorLetter(f)) return two(used, *key);
     if (f >= 'p' && f <= 'y') return one(used, static_cast<unsigned char>('0' + (f - 'p')));
     switch (f) {
-    case 'M': return one(used, 13);
+    case 'M': return one(used, keys::kEnter);
     case 'X': return one(used, '=');
     case 'j': return one(used, '*');
     case 'k': return one(used, '+');
@@ -173,9 +179,10 @@ DecodedKey decodeKey(std::span<const unsigned char> in, bool timedOut) {
     const unsigned char b = in[0];
     if (b != kEsc) {
         switch (b) {
-        case 10: return one(1, 13);     // Enter, from a terminal that sends LF
-        case 127: return one(1, 8);     // Backspace, as most terminals send it
-        case 0: return two(1, {0, 3});  // Ctrl-@, as a Windows console gives it
+        case 10: return one(1, keys::kEnter);       // Enter, from a terminal that sends LF
+        case 127: return one(1, keys::kBackspace);  // Backspace, as most terminals send it
+        // Ctrl-@, as a Windows console gives it.
+        case 0: return two(1, {keys::kFunction, keys::kCtrlAt});
         default: return one(1, b);
         }
     }

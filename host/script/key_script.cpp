@@ -3,21 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/text/shown.h"
+
 namespace host::script {
 namespace {
-
-struct Name {
-    const char* name;
-    unsigned char bytes[2];
-    int count;
-};
-
-// Arrow keys arrive as a Windows console gives them: 224, then the code.
-const Name kNames[] = {
-    {"up", {224, 72}, 2},   {"down", {224, 80}, 2}, {"left", {224, 75}, 2},
-    {"right", {224, 77}, 2}, {"enter", {13, 0}, 1}, {"esc", {27, 0}, 1},
-    {"space", {32, 0}, 1},
-};
 
 // Above both limits (a time, a byte), so a saturated value is refused.
 constexpr std::uint64_t kSaturated = kMostKeyTime + 1;
@@ -35,31 +24,21 @@ std::uint64_t grown(std::uint64_t value, unsigned base, int digit) {
     return std::min(kSaturated, value * base + static_cast<std::uint64_t>(digit));
 }
 
-}  // namespace
-
-std::string shownForMessage(std::string_view bytes, std::size_t most) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    const std::size_t n = std::min(bytes.size(), most);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
+// "up, down, ...": every key name, for a message.
+std::string namesListed() {
+    std::string listed;
+    for (const KeyName& n : kKeyNames) {
+        if (!listed.empty()) listed += ", ";
+        listed += n.name;
     }
-    if (bytes.size() > most) out += "...";
-    return out;
+    return listed;
 }
+
+}  // namespace
 
 std::string KeyScriptReader::shownWord() const {
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length_, kKept));
-    return shownForMessage(std::string_view(kept_, kept), kKept - 1);
+    return text::shownForMessage(std::string_view(kept_, kept), kKept - 1);
 }
 
 void KeyScriptReader::fail(const std::string& why) {
@@ -101,8 +80,8 @@ void KeyScriptReader::endWord() {
     }
     unsigned char bytes[2] = {0, 0};
     int count = 0;
-    for (const Name& n : kNames) {
-        if (length_ == std::strlen(n.name) && std::memcmp(kept_, n.name, length_) == 0) {
+    for (const KeyName& n : kKeyNames) {
+        if (length_ == n.name.size() && std::memcmp(kept_, n.name.data(), n.name.size()) == 0) {
             std::memcpy(bytes, n.bytes, 2);
             count = n.count;
         }
@@ -112,8 +91,7 @@ void KeyScriptReader::endWord() {
         const bool ok = isHex ? hex_ && hexValue_ <= 255 : decimal_ && decimalValue_ <= 255;
         if (!ok) {
             return failLine("'" + shownWord() +
-                            "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of "
-                            "up, down, left, right, enter, esc, space");
+                            "' is not a key: give a byte 0 to 255 (decimal or 0x hex) or one of " + namesListed());
         }
         bytes[0] = static_cast<unsigned char>(isHex ? hexValue_ : decimalValue_);
         count = 1;

@@ -30,7 +30,28 @@
 #include <string_view>
 #include <vector>
 
+#include "device/console_keys.h"
+
 namespace host::script {
+
+// The key names a script may give, each for the bytes of one key as a
+// Windows console gives them. The reader takes them, the writer gives them
+// where a game's bytes are exactly one of them, and a bad token's message
+// lists them, in this order.
+struct KeyName {
+    std::string_view name;
+    unsigned char bytes[2];
+    int count;
+};
+inline constexpr KeyName kKeyNames[] = {
+    {"up", {device::keys::kExtended, device::keys::kUp}, 2},
+    {"down", {device::keys::kExtended, device::keys::kDown}, 2},
+    {"left", {device::keys::kExtended, device::keys::kLeft}, 2},
+    {"right", {device::keys::kExtended, device::keys::kRight}, 2},
+    {"enter", {device::keys::kEnter, 0}, 1},
+    {"esc", {device::keys::kEsc, 0}, 1},
+    {"space", {device::keys::kSpace, 0}, 1},
+};
 
 // One byte and the virtual time it arrives. Eight bytes: a script may hold
 // millions of them, and a time never needs more than 56 bits (see below).
@@ -129,10 +150,5 @@ private:
 bool parseKeyScript(std::istream& in, KeyScript& script, std::string& error);
 // The same for a caller that wants only the keys, in script order.
 bool parseKeyScript(std::istream& in, std::vector<KeyEvent>& events, std::string& error);
-
-// Bytes for a message: printable ASCII as it is, a backslash doubled, any
-// other byte as \xNN; past most bytes, the rest is cut and "..." added. Keeps
-// a hostile script or argument from reaching the user's terminal raw.
-std::string shownForMessage(std::string_view bytes, std::size_t most = 32);
 
 }  // namespace host::script

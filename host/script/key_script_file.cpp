@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/text/shown.h"
+
 namespace host::script {
 
 std::string readKeyScript(int fd, const std::string& name, KeyScript& script, std::string& warning) {
@@ -27,7 +29,7 @@ std::string readKeyScript(int fd, const std::string& name, KeyScript& script, st
 }
 
 std::string readKeyScriptFile(const std::string& path, KeyScript& script, std::string& warning) {
-    const std::string name = "'" + shownForMessage(path) + "'";
+    const std::string name = "'" + text::shownForMessage(path) + "'";
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return "cannot read the key script " + name + ": " + std::strerror(errno);
     const std::string error = readKeyScript(fd, name, script, warning);

@@ -1,26 +1,20 @@
 #include "host/script/key_script_writer.h"
 
+#include <algorithm>
+
+#include "host/script/key_script.h"
+
 namespace host::script {
 
 namespace {
 
-const char* singleName(unsigned char b) {
-    switch (b) {
-    case 13: return "enter";
-    case 27: return "esc";
-    case 32: return "space";
-    default: return nullptr;
+// The named key that bytes begins with, or nullptr.
+const KeyName* namedAt(std::span<const unsigned char> bytes) {
+    for (const KeyName& n : kKeyNames) {
+        const auto count = static_cast<std::size_t>(n.count);
+        if (bytes.size() >= count && std::equal(n.bytes, n.bytes + count, bytes.begin())) return &n;
     }
-}
-
-const char* arrowName(unsigned char code) {
-    switch (code) {
-    case 72: return "up";
-    case 80: return "down";
-    case 75: return "left";
-    case 77: return "right";
-    default: return nullptr;
-    }
+    return nullptr;
 }
 
 }  // namespace
@@ -29,10 +23,9 @@ std::string keyScriptLine(std::uint64_t time, std::span<const unsigned char> byt
     std::string line = std::to_string(time);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         line += ' ';
-        if (bytes[i] == 224 && i + 1 < bytes.size() && arrowName(bytes[i + 1])) {
-            line += arrowName(bytes[++i]);
-        } else if (const char* name = singleName(bytes[i])) {
-            line += name;
+        if (const KeyName* key = namedAt(bytes.subspan(i))) {
+            line += key->name;
+            i += static_cast<std::size_t>(key->count) - 1;
         } else {
             line += std::to_string(bytes[i]);
         }

@@ -1,6 +1,6 @@
 // The file a recording goes to, written a whole line at a time: the writer's
 // few system calls, one file a system (line_file_posix.cpp,
-// line_file_windows.cpp). A line goes out in one write, straight to the
+// line_file_windows.cpp), and what they share (line_file.cpp). A line goes out in one write, straight to the
 // system, so a program ended at any moment leaves every line written so far;
 // a write that fails (a full disk, a file size limit, a pipe whose reader
 // has gone) takes back whatever part of its line it wrote, where the file
@@ -47,6 +47,11 @@ public:
     void close(bool removeIfMade);
 
 private:
+    // Called by each system's open once its file is open and allowed (the
+    // shared tail, line_file.cpp); keeps what the other calls need and
+    // returns open's answer, an empty string.
+    std::string opened(int fd, bool regular, bool made, const std::string& path);
+
     int fd_ = -1;
     bool regular_ = false;   // a regular file: a part line can be taken back
     bool made_ = false;      // open() made the file

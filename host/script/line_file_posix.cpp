@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "host/script/line_file.h"
+#include "host/script/standard_streams_posix.h"
 
 namespace host::script {
 
@@ -51,9 +52,17 @@ private:
     sigset_t held_, before_, waiting_;
 };
 
+}  // namespace
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-}  // namespace
+int standardStreamOn(const struct stat& file, unsigned streams) {
+    for (int s = 0; s < 3; ++s) {
+        struct stat other;
+        if ((streams & (1u << s)) != 0 && ::fstat(s, &other) == 0 && sameFile(file, other)) return s;
+    }
+    return -1;
+}
 
 unsigned keepStandardDescriptors() {
     unsigned closed = 0;
@@ -78,24 +87,11 @@ std::string LineFile::open(const std::string& path) {
         ::close(fd);
         return why;
     }
-    if (S_ISREG(st.st_mode)) {
-        // Its lines would be mixed with what the program reads or writes
-        // there (standard error sent to the same file, say).
-        static const char* const kStreams[] = {"standard input", "standard output", "standard error"};
-        for (int s = 0; s < 3; ++s) {
-            struct stat other;
-            if (::fstat(s, &other) == 0 && S_ISREG(other.st_mode) && sameFile(st, other)) {
-                ::close(fd);
-                return std::string("it is the file ") + kStreams[s] + " uses";
-            }
-        }
+    if (const int s = S_ISREG(st.st_mode) ? standardStreamOn(st) : -1; s >= 0) {
+        ::close(fd);
+        return std::string("it is the file ") + kStandardStreams[s] + " uses";
     }
-    fd_ = fd;
-    regular_ = S_ISREG(st.st_mode);
-    made_ = !existed;
-    path_ = path;
-    whole_ = 0;
-    return {};
+    return opened(fd, S_ISREG(st.st_mode), !existed, path);
 }
 
 std::string LineFile::empty() {

@@ -25,12 +25,7 @@ std::string LineFile::open(const std::string& path) {
         ::_close(fd);
         return why;
     }
-    fd_ = fd;
-    regular_ = (st.st_mode & _S_IFMT) == _S_IFREG;
-    made_ = !existed;
-    path_ = path;
-    whole_ = 0;
-    return {};
+    return opened(fd, (st.st_mode & _S_IFMT) == _S_IFREG, !existed, path);
 }
 
 std::string LineFile::empty() {

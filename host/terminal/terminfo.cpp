@@ -8,7 +8,7 @@
 
 #include "host/terminfo/padding.h"
 #include "host/terminfo/parameters.h"
-#include "host/script/key_script.h"
+#include "host/text/shown.h"
 
 // Last: it defines a macro for every capability's long name (bell, lines,
 // columns, tab...), so no such name may be used below.
@@ -131,7 +131,7 @@ std::string loadTerminfo(int fd, bool monochrome, TerminalEntry& entry) {
         if (name == nullptr || *name == '\0') return "TERM is not set: the terminal type is unknown";
         // Found, but a printing terminal (or a generic type) has no screen.
         if (error == 1) return "the terminal cannot place the cursor";
-        return "the terminal type \"" + script::shownForMessage(name) + "\" is unknown";
+        return "the terminal type \"" + text::shownForMessage(name) + "\" is unknown";
     }
     Reader r(fd);
     screen::Capabilities& c = entry.screen;

@@ -4,7 +4,7 @@
 
 #include "host/demo/cast_recorder.h"
 #include "host/demo/demo_hosts.h"
-#include "host/script/key_script.h"
+#include "host/text/shown.h"
 #include "programs/headless/cast_file.h"
 
 namespace programs::headless::cast {
@@ -34,7 +34,7 @@ std::string refused(const std::string& why) { return "cannot write the cast " + 
 }  // namespace
 
 std::string start(const std::string& path, const std::optional<std::string>& keys) {
-    gName = "'" + host::script::shownForMessage(path) + "'";
+    gName = "'" + host::text::shownForMessage(path) + "'";
     if (const std::string why = cast_file::open(path, keys); !why.empty()) return refused(why);
     gCast = std::make_unique<host::demo::CastRecorder>(kCols, kRows, put);
     return {};

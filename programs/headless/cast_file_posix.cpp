@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/script/standard_streams_posix.h"
+
 namespace programs::headless::cast_file {
 
 namespace {
@@ -39,8 +41,6 @@ void handleEndings(bool on) {
     }
 }
 
-bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 void forgetTemporary() {
     handleEndings(false);
     gTemporary[0] = '\0';
@@ -55,13 +55,13 @@ std::string open(const std::string& path, const std::optional<std::string>& keys
         // A file its owner keeps from being written is not replaced either.
         if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
         // Replaced at the end, these would be lost.
-        struct stat other{};
-        if (keys ? ::stat(keys->c_str(), &other) == 0 : ::fstat(STDIN_FILENO, &other) == 0)
-            if (same(target, other)) return "it is the key script's file";
-        if (::fstat(STDOUT_FILENO, &other) == 0 && same(target, other))
-            return "it is the file standard output goes to";
-        if (::fstat(STDERR_FILENO, &other) == 0 && same(target, other))
-            return "it is the file standard error goes to";
+        using host::script::standardStreamOn;
+        struct stat script{};
+        if (keys ? ::stat(keys->c_str(), &script) == 0 && host::script::sameFile(target, script)
+                 : standardStreamOn(target, 1) == 0)
+            return "it is the key script's file";
+        if (const int s = standardStreamOn(target, 2 | 4); s >= 0)
+            return std::string("it is the file ") + host::script::kStandardStreams[s] + " goes to";
     }
     if (exists && !S_ISREG(target.st_mode)) {
         // A pipe, a device: nothing there to keep.

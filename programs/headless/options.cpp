@@ -4,7 +4,7 @@
 #include <climits>
 #include <string_view>
 
-#include "host/script/key_script.h"
+#include "host/text/shown.h"
 
 namespace programs::headless {
 
@@ -48,7 +48,7 @@ bool parseNumber(std::string_view text, T& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string shown(std::string_view text) { return "'" + host::script::shownForMessage(text) + "'"; }
+std::string shown(std::string_view text) { return "'" + host::text::shownForMessage(text) + "'"; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "host/demo/demo_hosts.h"
 #include "host/script/key_script_file.h"
+#include "host/text/shown.h"
 
 namespace programs::player {
 
@@ -22,7 +23,7 @@ Demo::Demo() : parts_(std::make_unique<Parts>()) {}
 Demo::~Demo() = default;
 
 std::string Demo::openRecording(const std::string& file) {
-    parts_->recordingName = "'" + host::script::shownForMessage(file) + "'";
+    parts_->recordingName = "'" + host::text::shownForMessage(file) + "'";
     const std::string why = parts_->writer.open(file);
     if (!why.empty()) return "cannot write the recording " + parts_->recordingName + ": " + why;
     parts_->recording = true;

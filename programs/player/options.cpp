@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/text/shown.h"
+
 namespace programs::player {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 bool set(const char* variable) { return variable && variable[0] != '\0'; }
 
 std::string quoted(const std::string& argument) {
-    return "'" + host::script::shownForMessage(argument) + "'";
+    return "'" + host::text::shownForMessage(argument) + "'";
 }
 
 Options failed(Options o, std::string message) {

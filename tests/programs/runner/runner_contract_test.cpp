@@ -329,6 +329,9 @@ TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
          "it is the key script's file"},
         {"the records", "--keys own.keys --max-ms 6000 --cast records > records",
          "it is the file standard output goes to"},
+        // The message lands in that very file; shown from there.
+        {"the messages", "--keys own.keys --max-ms 6000 --cast messages 2> messages; s=$?; cat messages >&2; exit $s",
+         "it is the file standard error goes to"},
         {"no folder", "--keys own.keys --max-ms 6000 --cast none/x.cast", "No such file or directory"},
     };
     ASSERT_EQ(::symlink("own.keys", d.file("link.keys").c_str()), 0);
@@ -341,6 +344,7 @@ TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
         EXPECT_TRUE(d.read("own.keys") == keys) << "the key script was overwritten";
     }
     std::remove(d.file("records").c_str());
+    std::remove(d.file("messages").c_str());
 
     // A run that fails leaves the older cast, and nothing beside it.
     const std::vector<std::string> before = filesIn(d.path());
