@@ -12,8 +12,6 @@
 
 namespace host::script {
 
-unsigned keepStandardDescriptors() { return 0; }
-
 std::string LineFile::open(const std::string& path) {
     close(false);
     const bool existed = ::_access(path.c_str(), 0) == 0;

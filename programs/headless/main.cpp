@@ -21,7 +21,7 @@
 #include "device/console_device.h"
 #include "host/headless/headless_host.h"
 #include "host/script/key_script_file.h"
-#include "host/script/line_file.h"
+#include "host/script/standard_streams.h"
 #include "game/gobbla.h"
 #include "programs/headless/cast.h"
 #include "programs/headless/options.h"

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "host/script/line_file.h"
+#include "host/script/standard_streams.h"
 
 namespace programs::player {
 

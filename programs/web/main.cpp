@@ -24,7 +24,6 @@
 #include "game/gobbla.h"
 #include "host/demo/demo_hosts.h"
 #include "host/script/scripted_keys.h"
-#include "host/text/shown.h"
 #include "host/web/web_host.h"
 #include "programs/player/best_score.h"
 #include "programs/player/player.h"
