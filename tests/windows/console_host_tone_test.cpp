@@ -12,8 +12,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Timing on a loaded machine can only be late, never early.
-constexpr milliseconds slowMachine{250};
+// Timing on a loaded machine can only be late, never early. The bound
+// above stays under a phrase waited out twice (Beep's time and then the
+// whole duration again), the fault it is there for.
+constexpr milliseconds slowMachine{450};
 
 TEST(ConsoleHostTones, APhraseLastsItsTonesWhateverBeepDoes) {
     struct Case {
@@ -30,9 +32,6 @@ TEST(ConsoleHostTones, APhraseLastsItsTonesWhateverBeepDoes) {
         SCOPED_TRACE(c.what);
         windows::ConsoleHost host;
         host.setMuted(c.muted);
-        // The process's tones keep one beat, whichever host plays them: a
-        // pause, so that this phrase does not continue the last case's.
-        host.pause(2);
         const auto from = std::chrono::steady_clock::now();
         for (int k = 0; k < 4; ++k) host.tone(c.hz, 125);
         const auto took = std::chrono::steady_clock::now() - from;
