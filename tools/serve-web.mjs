@@ -39,7 +39,9 @@ export function serve(root, port = 0, headers = {}) {
   const base = resolve(root);
   const text = (res, status, body, more = {}) =>
     res.writeHead(status, { ...headers, 'Content-Type': 'text/plain; charset=utf-8', ...more }).end(body);
-  const server = createServer((req, res) => {
+  // Addresses as long as a browser sends (chromium's reach 2 MiB): the
+  // page's address may carry a whole key script.
+  const server = createServer({ maxHeaderSize: 3 << 20 }, (req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       text(res, 405, 'only GET and HEAD\n', { Allow: 'GET, HEAD' });
       return;
