@@ -119,8 +119,6 @@
   const fadeS = 0.003;
   const volume = 0.08;
 
-  // A square wave of hz for ms. One that continues the last tone starts where
-  // it ends, so a phrase has no gaps; otherwise now.
   // Any failure of the sound leaves the tone silent: the program waits out
   // its length all the same (host/web/web_host.cpp), as with sound blocked.
   function tone(hz, ms, continues) {
@@ -130,6 +128,9 @@
       // no sound for this tone
     }
   }
+
+  // A square wave of hz for ms. One that continues the last tone starts where
+  // it ends, so a phrase has no gaps; otherwise now.
   function sound(hz, ms, continues) {
     if (!audio || audio.state !== 'running') return;
     const now = audio.currentTime;
