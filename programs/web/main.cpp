@@ -26,6 +26,7 @@
 #include "device/console_device.h"
 #include "game/gobbla.h"
 #include "host/demo/demo_hosts.h"
+#include "host/script/key_script.h"
 #include "host/script/scripted_keys.h"
 #include "host/web/web_host.h"
 #include "programs/player/best_score.h"
