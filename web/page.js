@@ -13,6 +13,25 @@
   const line = document.getElementById('line');
   const params = new URLSearchParams(location.search);
 
+  // A strict host's Content-Security-Policy can block what the page needs:
+  // its WebAssembly ('wasm-unsafe-eval') or the styles xterm.js puts on its
+  // own elements ('unsafe-inline' styles). Said in words (docs/reliability.md
+  // gives the policy a host must allow).
+  const blocked = { wasm: false, styles: false };
+  // The program's last words for the line (say, below), and whether the
+  // window is too small to show the game (fit).
+  let said = { text: '', button: null };
+  let tooSmall = false;
+  const wasmBlocked = "the site's host must allow 'wasm-unsafe-eval' in its Content-Security-Policy " +
+    "(script-src 'self' 'wasm-unsafe-eval') for the game's WebAssembly";
+  document.addEventListener('securitypolicyviolation', (e) => {
+    if (e.blockedURI === 'wasm-eval' || /wasm/.test(e.sample ?? '')) blocked.wasm = true;
+    else if (e.violatedDirective.startsWith('style-src') && !blocked.styles) {
+      blocked.styles = true;
+      show();
+    }
+  });
+
   // ---- The terminal -------------------------------------------------------
 
   // Console colour c as the terminal's colour number: console bit 0 is
@@ -45,12 +64,21 @@
   term.onTitleChange((title) => { document.title = title || 'Gobbla'; });
 
   // The console window fills as much of the window as it can; the cells keep
-  // their shape.
+  // their shape. Smaller than a cell 2 pixels high it is unreadable: a
+  // notice takes the line's place until the window grows. The page never
+  // scrolls: the stage and the line clip what overflows them (page.css).
   function fit() {
     const screen = box.querySelector('.xterm-screen') ?? box;
     const stage = document.getElementById('stage');
     const s = Math.min(stage.clientWidth / screen.offsetWidth, stage.clientHeight / screen.offsetHeight);
-    box.style.transform = `translate(-50%, -50%) scale(${s > 0 && isFinite(s) ? s : 1})`;
+    const cell = screen.offsetHeight / term.rows;
+    const small = !(s > 0 && isFinite(s) && s * cell >= 2);
+    box.style.transform = `translate(-50%, -50%) scale(${small ? 0 : s})`;
+    box.style.visibility = small ? 'hidden' : 'visible';
+    if (small !== tooSmall) {
+      tooSmall = small;
+      show();
+    }
   }
   term.onResize(fit);
   window.addEventListener('resize', fit);
@@ -91,9 +119,19 @@
   const fadeS = 0.003;
   const volume = 0.08;
 
+  // Any failure of the sound leaves the tone silent: the program waits out
+  // its length all the same (host/web/web_host.cpp), as with sound blocked.
+  function tone(hz, ms, continues) {
+    try {
+      sound(hz, ms, continues);
+    } catch {
+      // no sound for this tone
+    }
+  }
+
   // A square wave of hz for ms. One that continues the last tone starts where
   // it ends, so a phrase has no gaps; otherwise now.
-  function tone(hz, ms, continues) {
+  function sound(hz, ms, continues) {
     if (!audio || audio.state !== 'running') return;
     const now = audio.currentTime;
     const start = continues && audioEnd > now && audioEnd < now + 0.25 ? audioEnd : now;
@@ -114,7 +152,14 @@
 
   // ---- Keys and frames ------------------------------------------------------
 
+  // What was typed and not yet read, at most mostTyped bytes: what comes
+  // beyond is dropped, as a console's input buffer drops keys typed while
+  // it is full (a Linux terminal's holds 4095 bytes), so a paste of any
+  // size keeps the page's memory bounded. The program takes a piece at a
+  // time, as it reads (host/web/web_host.cpp).
+  const mostTyped = 4096;
   const typed = [];
+  const typedBytes = () => typed.reduce((n, piece) => n + piece.bytes.length, 0);
   let keyWaiter = null;
   const encoder = new TextEncoder();
   function wake() {
@@ -123,7 +168,11 @@
     if (w) w();
   }
   term.onData((data) => {
-    typed.push({ bytes: encoder.encode(data), time: performance.now() });
+    const room = mostTyped - typedBytes();
+    if (room <= 0) return;
+    // No more than room UTF-16 units encode to no fewer bytes than that.
+    const bytes = encoder.encode(data.length > room ? data.slice(0, room) : data);
+    typed.push({ bytes: bytes.subarray(0, room), time: performance.now() });
     wake();
   });
 
@@ -141,14 +190,24 @@
 
   // ---- What the program says ------------------------------------------------
 
-  function say(text, button) {
-    line.replaceChildren(text);
-    if (!button) return;
+  // The line shows the program's last words, or the notice that the
+  // window is too small; a host that blocks the page's styles is said too.
+  function show() {
+    const { text, button } = said;
+    const notes = [tooSmall ? 'The window is too small for Gobbla' : text];
+    if (blocked.styles && !tooSmall)
+      notes.push("the site's host must allow style-src 'unsafe-inline' in its Content-Security-Policy for the maze's colours");
+    line.replaceChildren(notes.filter((n) => n).join(' · '));
+    if (!button || tooSmall) return;
     const b = document.createElement('button');
     b.textContent = button.label;
     b.addEventListener('click', button.action);
     line.append(b);
-    b.focus();
+    b.focus({ preventScroll: true });
+  }
+  function say(text, button) {
+    said = { text, button };
+    show();
   }
   // The page as it came, without the test's or demo's keys.
   const playAgain = { label: 'Play again', action: () => location.assign(location.pathname) };
@@ -176,6 +235,8 @@
     ended: (text, warning, replayed) => say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain),
     endOfRecording: () => say('End of the recording', play),
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
+    // The runner's warning about the address's key script, which plays.
+    warned: (why) => say(why),
     hold: (t) => allParsed().then(() => new Promise((resolve) => {
       test.held = t;
       test.release = () => {
@@ -185,14 +246,17 @@
     })),
   };
 
-  const args = [];
-  if (params.has('keys')) args.push('--keys', params.get('keys'));
-  if (params.has('hold')) args.push('--hold', params.get('hold'));
+  // The program's arguments, which it reads with their lengths (a key
+  // script may hold any byte, NUL too): not through main's argv.
+  page.arguments = [];
+  if (params.has('keys')) page.arguments.push('--keys', params.get('keys'));
+  if (params.has('hold')) page.arguments.push('--hold', params.get('hold'));
 
   // For tests, and for a look from the browser's console.
   window.gobbla = {
     term,
     test,
+    typedBytes,
     release: () => test.release && test.release(),
   };
 
@@ -200,9 +264,14 @@
     say('Gobbla cannot start: its program (game.js) did not load.');
     return;
   }
+  // A WebAssembly module refused by the host's policy fails as a compile
+  // error that names the policy.
+  const cannotStart = (e) => blocked.wasm || /Content Security Policy|wasm-unsafe-eval|'unsafe-eval'/.test(String(e));
+  let started = false;
   createGobbla({
     page,
-    arguments: args,
-    onAbort: (what) => say(`Gobbla stopped: ${what}`, playAgain),
-  }).catch((e) => say(`Gobbla cannot start: ${e}`));
+    onRuntimeInitialized: () => { started = true; },
+    onAbort: (what) => say(!started && cannotStart(what) ? `Gobbla cannot start: ${wasmBlocked}` : `Gobbla stopped: ${what}`,
+      started ? playAgain : null),
+  }).catch((e) => say(`Gobbla cannot start: ${cannotStart(e) ? wasmBlocked : e}`));
 })();

@@ -85,13 +85,22 @@ struct WebHost::Impl {
     // the same beat), on the page clock.
     sound::ToneBeat beat;
 
-    // Feeds the keys typed since the last look, each piece with its time.
+    // Feeds the keys typed since the last look, each piece with its time,
+    // while none is ready or a partial sequence waits for its rest: the
+    // page's queue is the bounded buffer (web/page.js), this one holds at
+    // most a piece beyond what the game has not read.
     void takeTyped() {
         unsigned char buffer[256];
         double time = 0;
-        while (const int n = pageTyped(buffer, sizeof buffer, &time))
+        while (keys.empty() || keys.deadline()) {
+            const int n = pageTyped(buffer, sizeof buffer, &time);
+            if (n == 0) break;
             keys.feed(std::span<const unsigned char>(buffer, static_cast<std::size_t>(n)),
                       static_cast<std::int64_t>(time));
+            // Decoded as of its own arrival: a sequence whose rest came
+            // next is still whole.
+            keys.settle(static_cast<std::int64_t>(time));
+        }
         keys.settle(static_cast<std::int64_t>(now()));
     }
 };

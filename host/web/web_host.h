@@ -19,7 +19,8 @@
 //   tone(hz, ms, continues)    a square wave; continues: it follows the
 //                              last tone without a gap
 //   typed                      [{bytes, time}]: what was typed, in order,
-//                              with the page clock's time (performance.now)
+//                              with the page clock's time (performance.now);
+//                              at most 4096 bytes, the page drops the rest
 //   waitForKey(ms)             a promise, settled when a key comes or ms
 //                              have passed (ms < 0: no time limit)
 #pragma once

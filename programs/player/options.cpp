@@ -85,6 +85,7 @@ PageOptions parsePageOptions(const std::vector<std::string>& args) {
             host::script::KeyScriptReader reader(events);
             if (!reader.feed(value) || !reader.finish())
                 return refused("the key script in the address, " + reader.error());
+            if (!reader.warning().empty()) o.warning = "the key script in the address, " + reader.warning();
             o.keys = std::move(events);
             continue;
         }

@@ -47,7 +47,8 @@ struct PageOptions {
     // --hold T,T...: with --keys, the game times at which the replay stops
     // until the page lets it go on.
     std::vector<std::uint64_t> hold;
-    std::string error;  // why the arguments are refused, or ""
+    std::string error;    // why the arguments are refused, or ""
+    std::string warning;  // the key script's last line left out, as the runner warns, or ""
 };
 
 // Called by the web page's main with its arguments after the program name;

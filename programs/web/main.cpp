@@ -2,16 +2,19 @@
 // the page's local storage. The page script (web/page.js) starts it, with
 // arguments from the page's address only for tests and demos (--keys, a key
 // script to replay, and --hold, the game times to stop it at:
-// programs/player/options.h).
+// programs/player/options.h). They are read from Module.page.arguments with
+// their lengths, not through main's argv: a key script may hold a NUL,
+// which the script's reader refuses as the runner's does.
 //
 // What it tells the page goes to the page script's Module.page: best(M) at
 // the start, ended(line, warning, replayed) at the end (the player's score
 // line, the same as gobbla's, and why the best score was not kept, or ""),
 // endOfRecording() when a replay's keys are used up, refused(why) for bad
-// arguments, hold(t). The rest is the player's program
-// (programs/player/player.h).
+// arguments, warned(why) for a key script whose cut-short last line is left
+// out, hold(t). The rest is the player's program (programs/player/player.h).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +26,7 @@
 #include "device/console_device.h"
 #include "game/gobbla.h"
 #include "host/demo/demo_hosts.h"
+#include "host/script/key_script.h"
 #include "host/script/scripted_keys.h"
 #include "host/web/web_host.h"
 #include "programs/player/best_score.h"
@@ -39,6 +43,19 @@ EM_JS(void, pageBest, (int best), { Module.page.best(best); });
 EM_JS(void, pageEnded, (const char* line, const char* warning, int replayed),
       { Module.page.ended(UTF8ToString(line), UTF8ToString(warning), replayed != 0); });
 EM_JS(void, pageEndOfRecording, (), { Module.page.endOfRecording(); });
+EM_JS(void, pageWarned, (const char* why), { Module.page.warned(UTF8ToString(why)); });
+
+// The page's arguments: how many, and argument i's length in UTF-8 bytes,
+// kept encoded for pageArgument, which copies at most capacity of them.
+EM_JS(int, pageArgumentCount, (), { return Module.page.arguments.length; });
+EM_JS(double, pageArgumentSize, (int i), {
+    Module.page.argumentBytes = new TextEncoder().encode(Module.page.arguments[i]);
+    return Module.page.argumentBytes.length;
+});
+EM_JS(void, pageArgument, (char* buffer, int capacity), {
+    HEAPU8.set(Module.page.argumentBytes.subarray(0, capacity), buffer);
+    Module.page.argumentBytes = null;
+});
 EM_ASYNC_JS(void, pageHold, (double t), { await Module.page.hold(t); });
 
 // The best score as local storage holds it, copied into buffer: its length
@@ -110,14 +127,29 @@ private:
     std::size_t next_ = 0;
 };
 
+// The page's arguments, each whole, NULs and all. One longer than any key
+// script may be is cut one byte past that length, where the script's reader
+// refuses it with its own words: the heap holds no more than that of it.
+std::vector<std::string> pageArguments() {
+    constexpr double kMost = static_cast<double>(host::script::kMostScriptBytes) + 1;
+    std::vector<std::string> args(static_cast<std::size_t>(pageArgumentCount()));
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const double size = std::min(pageArgumentSize(static_cast<int>(i)), kMost);
+        args[i].resize(static_cast<std::size_t>(size));
+        pageArgument(args[i].data(), static_cast<int>(args[i].size()));
+    }
+    return args;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    pl::PageOptions options = pl::parsePageOptions(std::vector<std::string>(argv + 1, argv + argc));
+int main() {
+    pl::PageOptions options = pl::parsePageOptions(pageArguments());
     if (!options.error.empty()) {
         pageRefused(options.error.c_str());
         return 2;
     }
+    if (!options.warning.empty()) pageWarned(options.warning.c_str());
 
     host::web::WebHost web;
     pl::Player player(game::main, game::highscore);

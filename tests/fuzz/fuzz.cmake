@@ -30,6 +30,9 @@ gobbla_fuzz_target(fuzz_parameters)
 target_link_libraries(fuzz_parameters PRIVATE gobbla_terminfo)
 gobbla_fuzz_target(fuzz_headless_options)
 target_link_libraries(fuzz_headless_options PRIVATE gobbla_headless_options)
+# The page's arguments: its key script read in one piece, as the runner's.
+gobbla_fuzz_target(fuzz_page_options)
+target_link_libraries(fuzz_page_options PRIVATE gobbla_options gobbla_script)
 # The best-score file's reader, on a real file.
 gobbla_fuzz_target(fuzz_best_score)
 target_link_libraries(fuzz_best_score PRIVATE gobbla_best_score)

@@ -105,7 +105,8 @@ TEST(GobblaOptions, TheEnvironmentCountsWhenSetAndNotEmpty) {
 }
 
 // The web page's arguments, from its address: a key script and the times to
-// hold it at, refused with the words the page shows.
+// hold it at, refused with the words the page shows, the script checked as
+// the runner checks one (any byte, NUL too; a cut-short last line warned of).
 TEST(PageOptions, EachArgumentListIsTakenOrRefused) {
     using host::script::KeyEvent;
     struct Case {
@@ -113,12 +114,19 @@ TEST(PageOptions, EachArgumentListIsTakenOrRefused) {
         std::optional<std::vector<KeyEvent>> keys;
         std::vector<std::uint64_t> hold;
         std::string error;  // the message's start; "" when taken
+        std::string warning = {};
     };
+    using namespace std::string_literals;
     const Case cases[] = {
         {{}, {}, {}, ""},
         {{"--keys", "0 enter\n800 left\n"}, std::vector<KeyEvent>{{0, 13}, {800, 224}, {800, 75}}, {}, ""},
         {{"--keys", "0 enter", "--hold", "0,1500,1500"}, std::vector<KeyEvent>{{0, 13}}, {0, 1500, 1500}, ""},
         {{"--keys", "0 enter\n800 lefft\n"}, {}, {}, "the key script in the address, line 2: 'lefft' is not a key"},
+        {{"--keys", "0 enter\n5 a\0b\n"s}, {}, {}, "the key script in the address, line 2: 'a\\x00b' is not a key"},
+        {{"--keys", "0 enter\n5\0 up\n"s}, {}, {}, "the key script in the address, line 2: "},
+        {{"--keys", "0 enter\n5 lefft"}, std::vector<KeyEvent>{{0, 13}}, {}, "",
+         "the key script in the address, line 2 has no line end"},
+        {{"--keys", "0 enter\n5 left"}, std::vector<KeyEvent>{{0, 13}, {5, 224}, {5, 75}}, {}, ""},
         {{"--hold", "100"}, {}, {100}, "--hold needs --keys"},
         {{"--keys"}, {}, {}, "--keys needs a value"},
         {{"--keys", "0 enter", "--hold"}, {}, {}, "--hold needs a value"},
@@ -136,6 +144,8 @@ TEST(PageOptions, EachArgumentListIsTakenOrRefused) {
             continue;
         }
         EXPECT_EQ(o.error, "");
+        EXPECT_EQ(o.warning.rfind(c.warning, 0), 0u) << o.warning;
+        EXPECT_EQ(o.warning.empty(), c.warning.empty()) << o.warning;
         EXPECT_EQ(o.keys, c.keys);
         EXPECT_EQ(o.hold, c.hold);
     }

@@ -12,7 +12,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { find, openPage, runnerRecords, screen, start, waitForScreen } from './browser.mjs';
-import { nativeRunner, repoRoot } from './paths.mjs';
+import { nativeRunner, repoRoot, site } from './paths.mjs';
+import { serve, sitePolicy } from '../../tools/serve-web.mjs';
 import { screenshotLevel, size } from './screenshot.mjs';
 
 // The console's palette by console colour, from its one table (the pictures
@@ -268,4 +269,182 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     assert.match(await elsewhere.evaluate(() => document.getElementById('line').textContent), /^cast= takes the name/);
     assert.deepEqual(page.errors, []);
   });
+});
+
+// What the page shows in its line.
+const lineOf = (page) => page.evaluate(() => document.getElementById('line').textContent);
+const waitForLine = (page, test, timeout = 60000) =>
+  page.waitForFunction(test, null, { timeout }).then(() => lineOf(page));
+
+// Whatever comes (keys, storage, sound, the window, the host's headers):
+// the page keeps playing, or stops with words.
+describe('the page, whatever comes', { concurrency: true, timeout: 180000 }, () => {
+  test('a sound that throws is a silent wait of its length, and the game goes on', async () => {
+    const page = await openPage(env, '', () => {
+      window.AudioContext = class extends window.AudioContext {
+        createOscillator() { throw new DOMException('no oscillator here', 'NotSupportedError'); }
+      };
+      window.addEventListener('keydown', (e) => { window.pressedAt ??= e.timeStamp; }, true);
+    });
+    await waitForScreen(page, title);
+    await page.keyboard.press('Enter');
+    await waitForScreen(page, banner);
+    await page.waitForFunction((row) => !window.gobbla.term.buffer.active.getLine(row).translateToString().includes('GET READY!'),
+      bannerRow, { polling: 10, timeout: 60000 });
+    const took = await page.evaluate(() => performance.now() - window.pressedAt);
+    assert.ok(took >= 5274, `the jingle took ${took} ms`);
+    const moved = await waitForScreen(page, (s) => { const p = find(s, player); return p && p.x < startCell.x; });
+    assert.ok(find(moved, player).x < startCell.x, 'the player does not move');
+    assert.doesNotMatch(await lineOf(page), /stopped/);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('a paste of 11 MiB is kept to what a console buffers, and the game goes on', async () => {
+    const page = await openPage(env);
+    await waitForScreen(page, title);
+    await page.evaluate(() => window.gobbla.term.paste('x'.repeat(11 << 20)));
+    // A key leaves the title screen; the x's that follow are no keys of the game.
+    const level = await waitForScreen(page, banner);
+    assert.ok(banner(level), 'no level after the paste');
+    const waiting = await page.evaluate(() => window.gobbla.typedBytes());
+    assert.ok(waiting <= 4096, `${waiting} bytes typed wait`);
+    // The game reads the x's a tick at a time (as the runner does) once the
+    // jingle has ended: it plays on, its banner gone.
+    const playing = await waitForScreen(page, (s) => !banner(s));
+    assert.ok(!banner(playing), 'the jingle never ends');
+    assert.ok(await page.evaluate(() => window.gobbla.typedBytes()) <= 4096);
+    assert.doesNotMatch(await lineOf(page), /stopped/);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('a key script of 600,000 keys in the address plays', async () => {
+    // Keys far past the game's end, so the game is the enter's: a 1.2 MB address.
+    const keys = `0 enter\n900000000${' 1'.repeat(600000)}\n`;
+    const page = await openPage(env);
+    await page.goto(`${env.url}?${new URLSearchParams({ keys })}`);
+    const level = await waitForScreen(page, banner);
+    assert.ok(banner(level), `no level: ${await lineOf(page)}`);
+    assert.doesNotMatch(await lineOf(page), /stopped/);
+    assert.deepEqual(page.errors, []);
+  });
+
+  // The address's key script is checked as the runner checks a script.
+  for (const [name, keys] of [
+    ['a NUL is refused', '0 enter\n5 a\0b\n'],
+    ['a bad last line without its line end is left out, with the runner\'s warning', '0 enter\n5 lefft'],
+  ]) {
+    test(`in the address's key script, ${name}`, async () => {
+      const runner = spawnSync(nativeRunner[0], [...nativeRunner.slice(1), '--frames', 'none'], { input: keys });
+      const said = /^gobbla-headless: the key script on standard input, (.*)\n/.exec(runner.stderr.toString())[1];
+      const page = await openPage(env, `?keys=${encodeURIComponent(keys)}`);
+      const text = await waitForLine(page, () => document.getElementById('line').textContent !== '');
+      if (runner.status === 2) {
+        assert.equal(text, `Gobbla cannot start: the key script in the address, ${said}Play`);
+      } else {
+        assert.equal(runner.status, 0);
+        assert.equal(text, `the key script in the address, ${said}`);
+        await waitForScreen(page, banner);
+      }
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  // The page never scrolls: the game is scaled to the window, or a notice
+  // says the window is too small.
+  for (const [width, height, fits] of [[300, 40, false], [1, 1, false], [300, 120, true], [2000, 200, true]]) {
+    test(`a ${width}x${height} window never scrolls`, async () => {
+      const page = await openPage(env);
+      await page.setViewportSize({ width, height });
+      await waitForScreen(page, title);
+      await page.evaluate(() => window.scrollTo(5000, 5000));
+      const seen = await page.evaluate(() => {
+        const e = document.scrollingElement;
+        const box = document.querySelector('#console').getBoundingClientRect();
+        return {
+          scrolled: e.scrollTop + e.scrollLeft + window.scrollX + window.scrollY,
+          over: Math.max(e.scrollWidth - innerWidth, e.scrollHeight - innerHeight),
+          box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom },
+          shown: getComputedStyle(document.querySelector('#console')).visibility === 'visible',
+        };
+      });
+      assert.equal(seen.scrolled, 0);
+      assert.ok(seen.over <= 0, `the page is ${seen.over} px larger than the window`);
+      assert.equal(seen.shown, fits);
+      if (fits) {
+        assert.ok(seen.box.left >= -0.5 && seen.box.top >= -0.5 && seen.box.right <= width + 0.5 &&
+          seen.box.bottom <= height + 0.5, `the console at ${JSON.stringify(seen.box)}`);
+      } else {
+        assert.match(await lineOf(page), /too small/);
+      }
+      // Larger again: the game as before, its line back.
+      await page.setViewportSize({ width: 800, height: 720 });
+      await page.waitForFunction(() => getComputedStyle(document.querySelector('#console')).visibility === 'visible');
+      assert.doesNotMatch(await lineOf(page), /too small/);
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  // The site under a strict host's Content-Security-Policy: the one the
+  // docs give plays as everywhere; one without 'wasm-unsafe-eval' or
+  // without inline styles is said, in words.
+  for (const [name, policy, expected] of [
+    ['the documented policy', sitePolicy, null],
+    ['no \'wasm-unsafe-eval\'', "default-src 'self'; style-src 'self' 'unsafe-inline'", /^Gobbla cannot start: .*'wasm-unsafe-eval'/],
+    ['styles from files only', "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'", /'unsafe-inline'/],
+  ]) {
+    test(`under a host's Content-Security-Policy: ${name}`, async () => {
+      const server = await serve(site, 0, { 'Content-Security-Policy': policy });
+      try {
+        const context = await env.browser.newContext({ viewport: { width: 800, height: 720 } });
+        const page = await context.newPage();
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e.message));
+        await page.goto(`http://127.0.0.1:${server.address().port}/`);
+        if (expected) {
+          assert.match(await waitForLine(page, () => document.getElementById('line').textContent !== ''), expected);
+        } else {
+          const first = runnerRecords('').frames[0];
+          const s = await waitForScreen(page, (s) => sameScreen(s, first));
+          assert.deepEqual(shown(s), shown(first));
+          // The colours reach the screen: xterm.js's styles were taken.
+          const fg = await page.evaluate(() => getComputedStyle(document.querySelector('.xterm-rows span[class*="xterm-fg-"]')).color);
+          assert.notEqual(fg, 'rgb(0, 0, 0)');
+          assert.equal(await lineOf(page), '');
+        }
+        assert.deepEqual(errors, []);
+        await context.close();
+      } finally {
+        await new Promise((done) => server.close(done));
+      }
+    });
+  }
+
+  // A cast the demo page cannot play is said in words, before the player
+  // is given it.
+  const header = (h) => JSON.stringify({ version: 2, width: 50, height: 25, ...h });
+  for (const [name, body, said] of [
+    ['missing.cast', null, /^no cast named missing\.cast/],
+    ['empty.cast', '', /^empty\.cast is empty/],
+    ['garbage.cast', 'GIF89a\u0000\u0001', /^garbage\.cast is not a cast/],
+    ['v1.cast', '{"version": 1, "width": 50, "height": 25, "stdout": []}\n', /^v1\.cast is not a cast of version 2/],
+    ['wide.cast', `${header({ width: 999999999 })}\n[0.5, "o", "x"]\n`, /^wide\.cast .*999999999 by 25/],
+    ['flat.cast', `${header({ height: 0 })}\n[0.5, "o", "x"]\n`, /^flat\.cast .*50 by 0/],
+    ['header-only.cast', `${header({})}\n`, /^header-only\.cast has no events/],
+    ['bad-event.cast', `${header({})}\n[0.5, "o", "x"]\n[0.6, "o"\n`, /^bad-event\.cast is not a cast: line 3/],
+  ]) {
+    test(`the demo page says what is wrong with ${name}`, async () => {
+      const context = await env.browser.newContext({ viewport: { width: 800, height: 720 } });
+      if (body !== null) await context.route(`**/${name}`, (route) => route.fulfill({ status: 200, body }));
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(`${env.url}demo.html?cast=${name}`);
+      const text = await waitForLine(page, () => document.getElementById('line').textContent !== '');
+      assert.match(text, said);
+      assert.ok(text.endsWith('Play Gobbla'), text);
+      assert.equal(await page.evaluate(() => document.querySelector('.ap-term')), null, 'the player was given it');
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 });
