@@ -12,6 +12,14 @@
 
 #include "host/script/standard_streams_posix.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The process's umask, as node keeps it: the runner's C library has one of
+// its own (0777, which would make every cast mode 000).
+EM_JS(int, processUmask, (), { return process.umask(); });
+#endif
+
 namespace programs::headless::cast_file {
 
 namespace {
@@ -154,8 +162,12 @@ std::string open(const std::string& path, const std::optional<std::string>& keys
     if (exists) {
         mode = target.st_mode & 07777;
     } else {
+#ifdef __EMSCRIPTEN__
+        const mode_t mask = static_cast<mode_t>(processUmask());
+#else
         const mode_t mask = ::umask(0);
         ::umask(mask);
+#endif
         mode &= ~mask;
     }
 #ifdef __EMSCRIPTEN__
