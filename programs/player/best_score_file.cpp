@@ -48,6 +48,24 @@ std::string unreadableIn(const files::Folder& f) {
     return cannot;
 }
 
+// A path as a message shows it. Windows' separators stay as they are (a
+// backslash shown doubled would make every path there look wrong); no
+// other byte reaches the terminal raw.
+std::string shownPath(std::string_view path) {
+#ifdef _WIN32
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find_first_of("\\/", start);
+        shown += host::text::shownForMessage(path.substr(start, end - start), 200);
+        if (end == std::string_view::npos) return shown;
+        shown += path[end];
+        start = end + 1;
+    }
+#else
+    return host::text::shownForMessage(path, 200);
+#endif
+}
+
 // A reason as a message may show it: the path it begins with (the folder,
 // one on the way to it, or a file in it) comes from the environment, so it
 // reaches the terminal only as shownForMessage gives it.
@@ -57,7 +75,7 @@ std::string shown(const std::string& why, const std::string& folder) {
     for (std::size_t k = why.find(": "); k != std::string::npos; k = why.find(": ", k + 1))
         if (k <= longest.size() && longest.compare(0, k, why, 0, k) == 0) path = k;
     if (path == std::string::npos) return host::text::shownForMessage(why, 200);
-    return host::text::shownForMessage(std::string_view(why).substr(0, path), 200) + why.substr(path);
+    return shownPath(std::string_view(why).substr(0, path)) + why.substr(path);
 }
 
 }  // namespace
