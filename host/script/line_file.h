@@ -21,16 +21,19 @@ public:
     LineFile& operator=(const LineFile&) = delete;
 
     // Opens the file at path for writing, changing nothing in it yet (it is
-    // made empty when missing). Refuses a file that standard input, output
-    // or error already uses. Returns an empty string, or why not.
+    // made empty when missing). Refuses a terminal, a FIFO nobody reads,
+    // and a file, pipe or socket that standard input, output or error
+    // already uses. Returns an empty string, or why not.
     std::string open(const std::string& path);
 
     // Empties the file (where it can be emptied: a regular file). Returns an
     // empty string, or why not.
     std::string empty();
 
-    // Writes line whole, or nothing of it. Returns an empty string, or why
-    // it could not be written.
+    // Writes line whole, or nothing of it. A pipe whose reader leaves it
+    // full is waited for a bounded time only (half a second, less when a
+    // signal comes). Returns an empty string, or why it could not be
+    // written.
     std::string append(std::string_view line);
 
     bool isOpen() const { return fd_ >= 0; }

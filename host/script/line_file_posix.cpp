@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 
 #include "host/script/line_file.h"
@@ -52,20 +54,46 @@ private:
     sigset_t held_, before_, waiting_;
 };
 
+// How long a line waits for a pipe's reader to make room: a reader that
+// has let the pipe fill and reads nothing for this long is not reading, and
+// the recording stops rather than the game.
+constexpr std::chrono::milliseconds kReaderWait{500};
+
+// Waits for room in fd, at most until giveUp; false when there is none
+// then, or when a signal came (Ctrl-C is answered at once, not after the
+// wait).
+bool roomBy(int fd, std::chrono::steady_clock::time_point giveUp) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, static_cast<int>(left.count())) > 0;
+}
+
 }  // namespace
 
 std::string LineFile::open(const std::string& path) {
     close(false);
     struct stat st;
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) return std::strerror(errno);
+    // Non-blocking: a FIFO nobody reads is refused at once (ENXIO), and a
+    // reader that stops reading never holds the game (append()).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) return errno == ENXIO ? "it is a pipe nobody reads" : std::strerror(errno);
     if (::fstat(fd, &st) != 0) {
         const std::string why = std::strerror(errno);
         ::close(fd);
         return why;
     }
-    if (const int s = S_ISREG(st.st_mode) ? standardStreamOn(st) : -1; s >= 0) {
+    // The lines would be drawn over the game's screen.
+    if (::isatty(fd)) {
+        ::close(fd);
+        return "it is a terminal";
+    }
+    // A file, a pipe or a socket a standard stream uses would mix the lines
+    // with what goes there (a device that is no terminal, /dev/null, keeps
+    // nothing).
+    const bool shared = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    if (const int s = shared ? standardStreamOn(st) : -1; s >= 0) {
         ::close(fd);
         return std::string("it is the file ") + kStandardStreams[s] + " uses";
     }
@@ -86,6 +114,7 @@ std::string LineFile::append(std::string_view line) {
     // is full or the file at its size limit, and then the rest is tried
     // once more, to learn why.
     std::size_t done = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + kReaderWait;
     while (done < line.size()) {
         const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
         if (n > 0) {
@@ -93,6 +122,12 @@ std::string LineFile::append(std::string_view line) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (roomBy(fd_, giveUp)) continue;
+            // The part of a line a pipe took cannot be taken back; a line
+            // up to PIPE_BUF bytes goes whole or not at all.
+            return "its reader does not read";
+        }
         const int why = n < 0 ? errno : EIO;
         // The part written is taken back: the file ends with its last whole
         // line, as a reader wants it.

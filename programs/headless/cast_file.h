@@ -1,6 +1,7 @@
 // Where a cast is written, each system's calls: a file of its own beside
-// the cast's, moved into place only when the run has succeeded; a target
-// that is no regular file (a pipe, /dev/null) is written straight away.
+// the cast's, moved into place only when the run has succeeded; a device
+// that is no terminal (/dev/null) is written straight away; a pipe or a
+// terminal is refused.
 #pragma once
 
 #include <optional>

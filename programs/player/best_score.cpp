@@ -28,6 +28,8 @@ Recorded record(Store& store, int score) {
 }
 
 std::optional<int> parse(std::string_view contents) {
+    // One limit for every store: what the file's reader takes, the page takes.
+    if (contents.size() > kMostBytes) return std::nullopt;
     if (!contents.empty() && contents.back() == '\n') contents.remove_suffix(1);
     if (contents.empty()) return std::nullopt;
     for (const char c : contents)

@@ -6,6 +6,7 @@
 // the game, the terminal or the console.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,9 +50,14 @@ struct Recorded {
 // store is written only when this game's beats what it holds. Never throws.
 Recorded record(Store& store, int score);
 
+// The most bytes a score's contents take: the largest int's digits with
+// leading zeros and a newline. Whatever holds more is not a score.
+inline constexpr std::size_t kMostBytes = 16;
+
 // Called by each store on what it holds, and by tests; returns the score a
-// file's (or a page's storage's) contents hold: digits, an optional final
-// newline, a value from 0 to the largest int. Anything else is nothing.
+// file's (or a page's storage's) contents hold: at most kMostBytes bytes of
+// digits, an optional final newline, a value from 0 to the largest int.
+// Anything else is nothing.
 std::optional<int> parse(std::string_view contents);
 
 // Called by the player's program after the game; the line it prints:

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <thread>
 
+#include "host/text/shown.h"
 #include "programs/player/best_score_files.h"
 
 namespace programs::player::best_score {
@@ -12,8 +13,6 @@ namespace {
 
 constexpr const char* kFile = "best-score";
 constexpr const char* kLock = "best-score.lock";
-// The largest int and a newline fit; anything longer is not ours.
-constexpr std::size_t kMaxBytes = 16;
 
 bool absolute(const char* path) { return path && path[0] == '/'; }
 
@@ -24,8 +23,59 @@ std::string withoutTrailing(std::string path, const char* separators) {
 }
 
 std::optional<int> readIn(const files::Folder& f) {
-    const std::optional<std::string> contents = f.read(kFile, kMaxBytes);
+    const std::optional<std::string> contents = f.read(kFile, kMostBytes);
     return contents ? parse(*contents) : std::nullopt;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows' side of the seam tells no file that cannot be read apart yet:
+// there, every failure reads as no score.
+std::optional<std::string> files::Folder::read(const char* name, std::size_t most, std::string& cannot) const {
+    cannot.clear();
+    return read(name, most);
+}
+#endif
+
+namespace {
+
+// Why the file that stands in the folder cannot be read, or an empty
+// string: a score nobody can tell is kept, never replaced by this game's.
+std::string unreadableIn(const files::Folder& f) {
+    std::string cannot;
+    f.read(kFile, kMostBytes, cannot);
+    return cannot;
+}
+
+// A path as a message shows it. Windows' separators stay as they are (a
+// backslash shown doubled would make every path there look wrong); no
+// other byte reaches the terminal raw.
+std::string shownPath(std::string_view path) {
+#ifdef _WIN32
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find_first_of("\\/", start);
+        shown += host::text::shownForMessage(path.substr(start, end - start), 200);
+        if (end == std::string_view::npos) return shown;
+        shown += path[end];
+        start = end + 1;
+    }
+#else
+    return host::text::shownForMessage(path, 200);
+#endif
+}
+
+// A reason as a message may show it: the path it begins with (the folder,
+// one on the way to it, or a file in it) comes from the environment, so it
+// reaches the terminal only as shownForMessage gives it.
+std::string shown(const std::string& why, const std::string& folder) {
+    const std::string longest = folder + "/" + kLock;
+    std::size_t path = std::string::npos;
+    for (std::size_t k = why.find(": "); k != std::string::npos; k = why.find(": ", k + 1))
+        if (k <= longest.size() && longest.compare(0, k, why, 0, k) == 0) path = k;
+    if (path == std::string::npos) return host::text::shownForMessage(why, 200);
+    return shownPath(std::string_view(why).substr(0, path)) + why.substr(path);
 }
 
 }  // namespace
@@ -59,6 +109,11 @@ FileStore::FileStore(std::string folder, std::chrono::milliseconds lockWait)
 FileStore::~FileStore() = default;
 
 std::string FileStore::take() {
+    std::string why = taking();
+    return why.empty() ? why : shown(why, path_);
+}
+
+std::string FileStore::taking() {
     taken_ = std::make_unique<files::Folder>();
     // Nothing of a folder that is not ours is believed either.
     if (std::string why = taken_->open(path_, true); !why.empty()) return why;
@@ -70,7 +125,7 @@ std::string FileStore::take() {
     for (;;) {
         bool busy = false;
         std::string why = taken_->tryLock(kLock, busy);
-        if (why.empty()) return {};
+        if (why.empty()) return unreadableIn(*taken_);
         // Without the lock the file is left alone; the score still counts.
         if (!busy) return why;
         if (std::chrono::steady_clock::now() >= giveUp) return taken_->pathOf(kLock) + ": another game still holds it";
@@ -86,8 +141,9 @@ std::optional<int> FileStore::read() {
 }
 
 std::string FileStore::write(int score) {
-    if (!taken_ || !believed_) return path_ + ": not taken";
-    return taken_->replace(kFile, std::to_string(score) + "\n");
+    if (!taken_ || !believed_) return shown(path_ + ": not taken", path_);
+    const std::string why = taken_->replace(kFile, std::to_string(score) + "\n");
+    return why.empty() ? why : shown(why, path_);
 }
 
 void FileStore::release() {

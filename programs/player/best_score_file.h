@@ -6,8 +6,10 @@
 //
 // The file is only ever replaced whole (a temporary file in the same folder,
 // moved over it), so a reader sees the old score or the new one, never half
-// of one. A missing, unreadable or corrupted file, a link, or anything else
-// in its place, counts as no best score: it never stops a game from ending.
+// of one. A missing or corrupted file, a link, or anything else in its
+// place, counts as no best score: it never stops a game from ending. A file
+// that stands there and cannot be read (no permission) is another's score
+// nobody can tell: it is kept, and the player told why this one is not.
 // Games that end at once take turns on a lock file beside it, so the higher
 // of their scores is the one that stays; a game waits for the lock a
 // bounded time only.
@@ -56,7 +58,9 @@ public:
 
     // Creates the folder as needed (private to the user) and takes the
     // lock, waiting for it at most lockWait. A folder that is not the
-    // user's own is neither written nor believed.
+    // user's own is neither written nor believed; a file there that cannot
+    // be read is kept (take() says why). The paths in what it returns are
+    // shown as messages show outside text.
     std::string take() override;
     // Before take(), from the folder as it is (nothing is created).
     std::optional<int> read() override;
@@ -64,6 +68,8 @@ public:
     void release() override;
 
 private:
+    std::string taking();  // take(), its reason as the seam gives it
+
     std::string path_;
     std::chrono::milliseconds lockWait_;
     std::unique_ptr<files::Folder> taken_;  // between take() and release()

@@ -28,6 +28,12 @@ public:
     // in its place is no file).
     std::optional<std::string> read(const char* name, std::size_t most) const;
 
+    // As read(), and when a file stands at name that cannot be read (no
+    // permission, an error of the disk), says why in cannot: such a file is
+    // a score nobody can tell, to be kept, not replaced. A missing file, a
+    // link or no plain file leaves cannot empty.
+    std::optional<std::string> read(const char* name, std::size_t most, std::string& cannot) const;
+
     // Takes the lock file name (made if missing, never through a link)
     // without waiting. Returns an empty string, or why not; busy is set
     // when another holds it. The lock is held until the folder is closed.

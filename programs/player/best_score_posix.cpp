@@ -71,9 +71,20 @@ std::string Folder::open(const std::string& path, bool create) {
 }
 
 std::optional<std::string> Folder::read(const char* name, std::size_t most) const {
+    std::string cannot;
+    return read(name, most, cannot);
+}
+
+std::optional<std::string> Folder::read(const char* name, std::size_t most, std::string& cannot) const {
+    cannot.clear();
     // Non-blocking, so that a FIFO in the file's place cannot hold us up.
     const int fd = openRetrying(fdOf(folder_), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        // Nothing there, or a link (never followed): no score. Anything
+        // else stands there and cannot be read.
+        if (errno != ENOENT && errno != ELOOP) cannot = failure(pathOf(name));
+        return std::nullopt;
+    }
     std::optional<std::string> contents;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(most)) {
@@ -83,6 +94,7 @@ std::optional<std::string> Folder::read(const char* name, std::size_t most) cons
             const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
+                cannot = failure(pathOf(name));
                 got = buffer.size();  // unreadable: no contents
                 break;
             }

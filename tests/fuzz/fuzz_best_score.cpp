@@ -26,6 +26,7 @@ void check(bool ok, const char* what) {
 }
 
 std::optional<int> plainReading(std::string_view s) {
+    if (s.size() > 16) return std::nullopt;  // the file and the page alike
     if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
     if (s.empty()) return std::nullopt;
     for (char c : s)
@@ -71,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(::write(fd, data, size) == static_cast<ssize_t>(size), "cannot write the file");
     ::close(fd);
     const std::optional<int> read = programs::player::best_score::read(folder());
-    check(read == (size <= 16 ? expected : std::nullopt), "read disagrees with the rule");
+    check(read == expected, "read disagrees with the rule");
     return 0;
 }

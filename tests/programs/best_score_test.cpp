@@ -160,6 +160,12 @@ TEST(BestScoreParse, OnlyOneDecimalNumberInRangeIsAScore) {
         {"12abc\n", std::nullopt},
         {"0x10\n", std::nullopt},
         {"1e3\n", std::nullopt},
+        // At most 16 bytes, whoever holds them: the file or the page.
+        {"0000000000000005", 5},
+        {"000000000000005\n", 5},
+        {"00000000000000005", std::nullopt},
+        {"0000000000000005\n", std::nullopt},
+        {"00000000002147483647", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -237,8 +243,11 @@ TEST_F(BestScore, ABadFileIsNoScoreAndTheNextGameReplacesIt) {
 }
 
 #ifndef _WIN32
-TEST_F(BestScore, AFileTheUserCannotReadIsNoScore) {
-    put("900\n");
+// A file that stands there and cannot be read is a score nobody can tell:
+// not "no score" to be replaced by any game's, but kept, and the game says
+// why its own is not.
+TEST_F(BestScore, AFileTheUserCannotReadIsKeptAndTheGameSaysWhy) {
+    put("5000\n");
     fs::permissions(file(), fs::perms::none);
     // Root reads every file: the check then runs as nobody, in a process of
     // its own, on a scratch folder given to nobody.
@@ -249,25 +258,42 @@ TEST_F(BestScore, AFileTheUserCannotReadIsNoScore) {
     }
     const auto check = [&] {
         if (bs::read(folder_) != std::nullopt) return 1;
-        // The rename replaces it all the same: the folder is the user's.
-        const bs::Recorded r = bs::record(folder_, 10);
-        if (!r.kept || r.best != 10 || r.before != std::nullopt) return 2;
-        return bs::read(folder_) == 10 ? 0 : 3;
+        const bs::Recorded r = bs::record(folder_, 70);
+        if (r.kept || r.best != 70 || r.before != std::nullopt) return 2;
+        // Why, naming the file: once, as the score would have counted.
+        if (r.error.find(file()) == std::string::npos || !bs::worthWarning(70, r)) return 3;
+        if (bs::scoreLine(70, r).find("new best") != std::string::npos) return 4;
+        return 0;
     };
     if (!asNobody) {
         EXPECT_EQ(check(), 0);
-        return;
+    } else {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(9);
+            ::_exit(check());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "1: read a score, 2: replaced, 3: not said why, 4: called a new best";
     }
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(9);
-        ::_exit(check());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read a score, 2: not replaced, 3: not read back";
+    fs::permissions(file(), fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(contents(), "5000\n");
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// The folder's path comes from the environment: whatever it holds, the
+// reason that names it is one line of plain text.
+TEST_F(BestScore, AReasonShowsTheFoldersPathAsPlainText) {
+    const std::string odd = "x\x1b]2;title\x07\x1b[31m\nnext";
+    std::ofstream(scratch_ / odd) << "a file, not a folder";
+    const bs::Recorded r = bs::record((scratch_ / odd / "gobbla").string(), 70);
+    ASSERT_FALSE(r.error.empty());
+    for (const char c : r.error) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(static_cast<unsigned char>(c));
+    EXPECT_NE(r.error.find("x\\x1b]2;title\\x07\\x1b[31m\\x0anext"), std::string::npos) << r.error;
 }
 
 #endif

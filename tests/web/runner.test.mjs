@@ -3,8 +3,8 @@
 // messages, exit status and casts, byte for byte, over a table of runs.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { nativeRunner, nodeRunner, repoRoot } from './paths.mjs';
@@ -100,6 +100,55 @@ describe('runner for node', { concurrency: availableParallelism() }, () => {
       }
       assert.ok(casts.native.length > 1000);
       assert.ok(casts.node.equals(casts.native), 'casts differ');
+    });
+  }
+
+  // A new cast gets the mode any new file gets under the umask, 0666 less
+  // it, natively and in node alike.
+  for (const mask of ['022', '077']) {
+    test(`a new cast under umask ${mask}`, { timeout: 60000 }, async () => {
+      for (const [which, command] of [['native', nativeRunner], ['node', nodeRunner]]) {
+        const path = join(scratch, `${which}-umask-${mask}.cast`);
+        const r = await run(['sh', '-c', `umask ${mask}; exec "$0" "$@"`, ...command],
+          ['--keys', enter, '--frames', 'none', '--max-ms', '3000', '--cast', path]);
+        assert.equal(r.status, 0, r.stderr);
+        assert.equal((statSync(path).mode & 0o777).toString(8), (0o666 & ~parseInt(mask, 8)).toString(8), which);
+      }
+    });
+  }
+
+  // A FIFO is refused before the run, in the same words, by both.
+  test('a cast onto a FIFO is refused alike', { timeout: 60000 }, async () => {
+    const fifo = join(scratch, 'cast.fifo');
+    assert.equal(spawnSync('mkfifo', [fifo]).status, 0);
+    const args = ['--keys', enter, '--frames', 'none', '--cast', fifo];
+    const [native, web] = await Promise.all([run(nativeRunner, args), run(nodeRunner, args)]);
+    assert.equal(native.status, 2);
+    assert.equal(web.status, native.status);
+    assert.equal(web.stderr, native.stderr);
+    assert.match(native.stderr, /it is a pipe, and a cast needs a regular file\n$/);
+  });
+
+  // A signal that ends node's runner in the middle of a run (its records'
+  // reader has stopped reading) leaves nothing beside the cast, and an
+  // older cast as it was.
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    test(`${signal} during a cast in node leaves nothing beside it`, { timeout: 60000 }, async () => {
+      const folder = mkdtempSync(join(scratch, `signal-${signal}-`));
+      const cast = join(folder, 'old.cast');
+      writeFileSync(cast, 'an older cast\n');
+      const child = spawn(nodeRunner[0], [...nodeRunner.slice(1), '--keys', random, '--cast', cast]);
+      const ended = new Promise((resolve) => child.on('close', (status, sig) => resolve({ status, sig })));
+      // Some records have come: the run is under way; then nothing more is
+      // read, so it stands there until the signal.
+      await new Promise((resolve) => child.stdout.once('data', resolve));
+      child.stdout.pause();
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      child.kill(signal);
+      const { status, sig } = await ended;
+      assert.equal(sig, signal, `the runner ended by itself (status ${status})`);
+      assert.deepEqual(readdirSync(folder), ['old.cast']);
+      assert.equal(readFileSync(cast, 'utf8'), 'an older cast\n');
     });
   }
 });

@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -243,23 +246,105 @@ TEST_F(WriterFile, APipeWhoseReaderHasGoneStopsTheRecording) {
     }
 }
 
-// A recording into the file the program's messages go to would mix the
-// two: refused.
-TEST_F(WriterFile, TheFileStandardErrorUsesIsRefused) {
+// A recording into what the program's messages go to, or onto the
+// terminal the game draws on, would mix the two: refused, whatever the
+// name (the file itself, a link, /proc/self/fd), before anything is
+// written. A device that keeps nothing (/dev/null) is no such place.
+TEST_F(WriterFile, WhatAStandardStreamUsesOrATerminalIsRefused) {
     const std::string file = path("err");
     dir_.write("err", "");
+    const std::string link = file + ".link";
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     const int ended = inChild([&] {
+        // A child of its own for each: no case may hang the test.
+        ::alarm(20);
         const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
         if (fd < 0 || ::dup2(fd, 2) != 2) return 10;
-        KeyScriptWriter w;
-        if (w.open(file) != "it is the file standard error uses") return 11;
-        // Through another name, a link, all the same.
-        const std::string link = file + ".link";
-        if (::symlink(file.c_str(), link.c_str()) != 0) return 12;
-        if (w.open(link) != "it is the file standard error uses") return 13;
-        return w.open(file + ".other") == "" ? 0 : 14;
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0 || ::dup2(pipeFds[1], 1) != 1) return 11;
+        const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (pty < 0 || ::grantpt(pty) != 0 || ::unlockpt(pty) != 0) return 12;
+        const std::string terminal = ::ptsname(pty);
+        struct Case {
+            std::string target;
+            std::string why;
+        };
+        const Case cases[] = {
+            {file, "it is the file standard error uses"},
+            {link, "it is the file standard error uses"},
+            {"/proc/self/fd/1", "it is the file standard output uses"},
+            {terminal, "it is a terminal"},
+            {file + ".other", ""},
+            {"/dev/null", ""},
+        };
+        int failed = 0;
+        for (const Case& c : cases) {
+            KeyScriptWriter w;
+            ++failed;
+            if (w.open(c.target) != c.why) return 20 + failed;
+        }
+        // Nothing reached the terminal or the pipe.
+        char b;
+        ::fcntl(pty, F_SETFL, O_NONBLOCK);
+        ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+        if (::read(pty, &b, 1) > 0 || ::read(pipeFds[0], &b, 1) > 0) return 13;
+        return 0;
     });
-    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(ended, 0) << "2N: case N was not answered as it should be; 142: a case hung";
+    EXPECT_EQ(dir_.read("err"), "");
+}
+
+// A FIFO nobody reads is refused at once; one whose reader stops reading
+// stops the recording after a bounded wait, never the program, and a
+// signal cuts that wait short.
+TEST_F(WriterFile, APipeNobodyReadsNeverHoldsTheProgram) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(inChild([&] {
+                  ::alarm(20);
+                  KeyScriptWriter w;
+                  return w.open(fifo) == "it is a pipe nobody reads" ? 0 : 10;
+              }),
+              0) << "142: the open waited for a reader";
+    for (const bool signalled : {false, true}) {
+        SCOPED_TRACE(signalled ? "a signal while it waits" : "no signal");
+        const int ended = inChild([&] {
+            ::alarm(60);
+            // A reader that never reads: the pipe fills.
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            if (reader < 0) return 10;
+            KeyScriptWriter w;
+            if (w.open(fifo) != "" || !w.begin("# h\n")) return 11;
+            if (signalled) {
+                // Every 20 ms, as a terminal's Ctrl-C would come, to a
+                // handler that restarts what it interrupts, as the
+                // terminal host's do.
+                std::signal(SIGUSR1, [](int) { gCaught = 1; });
+                sigevent ev{};
+                ev.sigev_notify = SIGEV_SIGNAL;
+                ev.sigev_signo = SIGUSR1;
+                timer_t timer;
+                const itimerspec every{{0, 20000000}, {0, 20000000}};
+                if (::timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0 || ::timer_settime(timer, 0, &every, nullptr) != 0)
+                    return 12;
+            }
+            std::uint64_t t = 1000;
+            auto last = std::chrono::steady_clock::duration{};
+            for (;;) {
+                const auto started = std::chrono::steady_clock::now();
+                const bool written = w.write(t, kEnter);
+                last = std::chrono::steady_clock::now() - started;
+                if (!written) break;
+                t += 150;
+            }
+            if (w.failure() != "its reader does not read" || w.stoppedAt() != t) return 13;
+            // The line that failed waited its half second, or less for a
+            // signal (the rest of a full pipe's lines went at once).
+            if (signalled != (last < std::chrono::milliseconds(500))) return 14;
+            return 0;
+        });
+        EXPECT_EQ(ended, 0) << "14: the wait was not half a second, or outlived a signal; 142: the write hung";
+    }
 }
 
 }  // namespace

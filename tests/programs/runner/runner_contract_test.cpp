@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/game_rules.h"
 #include "tests/support/headless_run.h"
@@ -322,6 +324,10 @@ TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
         std::string shell;
         const char* says;
     };
+    ASSERT_EQ(::mkfifo(d.file("pipe.cast").c_str(), 0600), 0);
+    const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(pty >= 0 && ::grantpt(pty) == 0 && ::unlockpt(pty) == 0);
+    const std::string terminal = ::ptsname(pty);
     const Refused refusals[] = {
         {"the key script", "--keys own.keys --max-ms 6000 --cast own.keys", "it is the key script's file"},
         {"through a link", "--keys own.keys --max-ms 6000 --cast link.keys", "it is the key script's file"},
@@ -333,6 +339,13 @@ TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
         {"the messages", "--keys own.keys --max-ms 6000 --cast messages 2> messages; s=$?; cat messages >&2; exit $s",
          "it is the file standard error goes to"},
         {"no folder", "--keys own.keys --max-ms 6000 --cast none/x.cast", "No such file or directory"},
+        // A FIFO, read or not, and the pipe the records go to: nothing to
+        // move a cast into (bounded: the runner must not wait for a reader).
+        {"a FIFO nobody reads", "--keys own.keys --max-ms 6000 --cast pipe.cast & p=$!; "
+         "(sleep 20; kill $p) >/dev/null 2>&1 & wait $p", "it is a pipe, and a cast needs a regular file"},
+        {"the records' pipe", "--keys own.keys --max-ms 6000 --cast /dev/stdout | cat > records; exit 2",
+         "it is a pipe, and a cast needs a regular file"},
+        {"a terminal", "--keys own.keys --max-ms 6000 --cast " + terminal + "", "it is a terminal"},
     };
     ASSERT_EQ(::symlink("own.keys", d.file("link.keys").c_str()), 0);
     for (const Refused& r : refusals) {
@@ -343,8 +356,15 @@ TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
         EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
         EXPECT_TRUE(d.read("own.keys") == keys) << "the key script was overwritten";
     }
+    // Nothing reached the terminal nor went with the records.
+    char b;
+    ::fcntl(pty, F_SETFL, O_NONBLOCK);
+    EXPECT_LT(::read(pty, &b, 1), 1);
+    ::close(pty);
+    EXPECT_EQ(d.read("records").value_or("x").find("\"version\""), std::string::npos);
     std::remove(d.file("records").c_str());
     std::remove(d.file("messages").c_str());
+    std::remove(d.file("pipe.cast").c_str());
 
     // A run that fails leaves the older cast, and nothing beside it.
     const std::vector<std::string> before = filesIn(d.path());
@@ -373,6 +393,78 @@ TEST(RunnerCast, APlayersFilesAreNeverDamaged) {
     const support::ProgramRun noRoom = runner("--keys own.keys --max-ms 6000 --frames none --cast /dev/full");
     EXPECT_EQ(noRoom.status, 2);
     EXPECT_EQ(noRoom.err, "gobbla-headless: cannot write the cast '/dev/full': No space left on device\n");
+}
+
+// Every signal whose default action ends the runner, while a cast is being
+// written (the records' reader has stopped reading, so the run stands in
+// its middle): the run ends by the signal, and nothing is left beside the
+// cast, nor an older one touched.
+TEST(RunnerCast, ASignalThatEndsTheRunLeavesNothingBesideTheCast) {
+    const support::ScratchDir d("cast-signals");
+    std::string keys;
+    for (int t = 0; t < 120000; t += 300) keys += std::to_string(t) + (t % 600 ? " left\n" : " up\n");
+    d.write("long.keys", "0 enter\n" + keys);
+    d.write("old.cast", "an older cast\n");
+    std::vector<int> signals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGRTMIN + 1};
+    for (const int sig : signals) {
+        SCOPED_TRACE(sig);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            if (::chdir(d.path().c_str()) != 0) ::_exit(126);
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            const std::string path = support::headlessPath();
+            ::execl(path.c_str(), path.c_str(), "--keys", "long.keys", "--cast", "old.cast", (char*)nullptr);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // The cast's file beside appears once the run has begun; the pipe
+        // then fills, and the run waits on it.
+        const auto beside = [&] {
+            for (const std::string& name : filesIn(d.path()))
+                if (name.rfind(".old.cast.", 0) == 0) return true;
+            return false;
+        };
+        bool begun = false;
+        for (int i = 0; i < 1000 && !(begun = beside()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(begun) << "the run never began its cast";
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(out[0]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(filesIn(d.path()), (std::vector<std::string>{"long.keys", "old.cast"}));
+        EXPECT_EQ(d.read("old.cast"), "an older cast\n");
+    }
+}
+
+// A key script from a FIFO: read as it comes when its writer comes late,
+// refused in words when the writer stays idle, never waited for for good.
+TEST(RunnerScripts, AFifoIsReadAsItComesAndAnIdleWriterIsRefused) {
+    const support::ScratchDir d("keys-fifo");
+    ASSERT_EQ(::mkfifo(d.file("keys").c_str(), 0600), 0);
+    const std::string runner = "'" + support::headlessPath() + "' --frames none --keys keys";
+    const auto sh = [&](const std::string& line) {
+        return support::runProgram({"sh", "-c", "cd '" + d.path() + "' || exit 9\n" + line});
+    };
+    // The writer after the runner has opened the FIFO.
+    const support::ProgramRun late = sh(runner + " & p=$!; sleep 0.2; printf '0 enter\\n3000 end\\n' > keys; wait $p");
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_TRUE(late.out.ends_with("end t=3000 reason=end-mark\n")) << late.out;
+
+    // A writer that holds it open and writes nothing: refused after a
+    // bounded wait (the sleeps are the bound of this test, not the runner's).
+    const support::ProgramRun idle = sh("sleep 30 > keys & w=$!; " + runner + "; s=$?; kill $w; exit $s");
+    EXPECT_EQ(idle.status, 2);
+    EXPECT_EQ(idle.err, "gobbla-headless: cannot read the key script 'keys': nothing came for 5 seconds\n");
+    EXPECT_EQ(idle.out, "");
 }
 
 TEST(RunnerOptions, GoodOptionsInBothForms) {

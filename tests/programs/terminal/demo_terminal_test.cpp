@@ -16,7 +16,10 @@
 // pauses, timed from the monotonic clock, cannot end early meanwhile.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -382,10 +385,19 @@ TEST(Replay, AFileThatCannotBeReadSaysWhy) {
         const char* file;
         const char* why;
     };
-    for (const Case c : {Case{"/", "Is a directory"}, Case{"/nonexistent/game.keys", "No such file or directory"}}) {
+    ScratchDir d;
+    const std::string fifo = d.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO whose writer holds it open and writes nothing: refused after a
+    // bounded wait, never waited on for good.
+    const std::string idle = "sleep 30 > '" + fifo + "' & w=$!; ";
+    const std::string stop = "; s=$?; kill $w; exit $s";
+    for (const Case c : {Case{"/", "Is a directory"}, Case{"/nonexistent/game.keys", "No such file or directory"},
+                         Case{fifo.c_str(), "nothing came for 5 seconds"}}) {
         SCOPED_TRACE(c.file);
-        const ProgramRun plain =
-            runProgram({"sh", "-c", "'" + kGobbla + "' --replay '" + c.file + "' 2>&1 </dev/null"});
+        const bool isFifo = c.file == fifo;
+        const ProgramRun plain = runProgram({"sh", "-c", (isFifo ? idle : "") + "'" + kGobbla + "' --replay '" +
+                                                             c.file + "' 2>&1 </dev/null" + (isFifo ? stop : "")});
         EXPECT_EQ(plain.status, 2);
         EXPECT_EQ(plain.out, std::string("gobbla: cannot read the key script '") + c.file + "': " + c.why + "\n");
     }
@@ -445,13 +457,59 @@ TEST(Record, AFileThatFillsUpKeepsItsWholeLinesAndTheGameGoesOn) {
     EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 2) << script;
 }
 
+// Refused at once, in words, before the terminal is touched: a file that
+// cannot be made, a FIFO nobody reads (never waited for), and the terminal
+// itself, by any name (its lines would be drawn over the game's).
 TEST(Record, AFileThatCannotBeWrittenIsRefused) {
-    TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm(), "--record /nonexistent-folder/x.keys 2> err"));
-    EXPECT_EQ(tm.waitForFile("status"), "2\n");
+    ScratchDir d;
+    ASSERT_EQ(::mkfifo(d.file("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/nonexistent-folder/x.keys", "No such file or directory"},
+        {d.file("fifo"), "it is a pipe nobody reads"},
+        {"/dev/tty", "it is a terminal"},
+        {"/dev/stdout", "it is a terminal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm(), "--record '" + c.file + "' 2> err"));
+        EXPECT_EQ(tm.waitForFile("status"), "2\n");
+        EXPECT_EQ(tm.dir().read("err"), "gobbla: cannot write the recording '" + c.file + "': " + c.why + "\n");
+        EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
+        EXPECT_EQ(tm.display("#{alternate_on}"), "0");
+    }
+}
+
+// A recording into a pipe whose reader has stopped reading: the game plays
+// on (its screen drawn, Ctrl-C answered at once), and the recording stops
+// with one line saying where.
+TEST(Record, APipeThatIsNotReadStopsTheRecordingNotTheGame) {
+    ScratchDir d;
+    const std::string fifo = d.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that never reads, and a pipe already full of another's bytes.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    TmuxSession tm(kCols, kRows, gameScript(kGobbla, xterm(), "--record '" + fifo + "' 2> err"));
+    ASSERT_TRUE(tm.waitFor(titleShown)) << tm.capture().dump();
+    tm.keys({"Enter"});
+    ASSERT_TRUE(tm.waitFor(readyShown)) << tm.capture().dump();  // the game went on
+    tm.keys({"C-c"});
+    EXPECT_EQ(tm.waitForFile("status"), "130\n");
     const std::string err = tm.dir().read("err").value_or("");
-    EXPECT_EQ(err.rfind("gobbla: cannot write the recording '/nonexistent-folder/x.keys': ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("gobbla: the recording '" + fifo + "' stops at ", 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(" ms of game time: its reader does not read\n")) << err;
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
-    EXPECT_EQ(tm.display("#{alternate_on}"), "0");
+    ::close(filler);
+    ::close(reader);
 }
 
 }  // namespace
