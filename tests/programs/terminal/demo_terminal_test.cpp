@@ -261,6 +261,11 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     const PaneScreen still = rp.capture();
     EXPECT_TRUE(saysEnd(still) && shows(still, run.last())) << still.dump();
     rp.keys({"Space"});
+    // The pane's shell has no job control, as a terminal of the game's own:
+    // the score waits for a key below it.
+    ASSERT_TRUE(rp.waitFor([](const PaneScreen& s) { return s.find("Press any key to close").has_value(); }))
+        << rp.capture().dump();
+    rp.keys({"Space"});
     EXPECT_EQ(rp.waitForFile("status"), "0\n");
     EXPECT_EQ(rp.dir().read("err"), "");
     EXPECT_EQ(rp.dir().read("before"), rp.dir().read("after"));
