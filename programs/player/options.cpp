@@ -143,9 +143,7 @@ std::string helpText(System system) {
                    "When the game ends, it prints the score and the best score so far, kept in\n"
                    "%LOCALAPPDATA%\\Gobbla\\best-score.\n"
                  : "The terminal needs 50 columns by 25 rows for the title and 30 by 31 for a\n"
-                   "level; a smaller one is asked to grow as far as needed (and given its size\n"
-                   "back at the end), and while it is still smaller, a notice says so until\n"
-                   "it is enlarged.\n"
+                   "level; a smaller one is asked to grow, or a notice says so until enlarged.\n"
                    "Sound plays through ALSA's default device; without one the game is silent.\n"
                    "\n"
                    "When the game ends, it prints the score and the best score so far, kept in\n"
@@ -156,7 +154,7 @@ std::string helpText(System system) {
          "              (as does a non-empty GOBBLA_NO_STATE in the environment)\n"
          "  --mute      play no sound; the game keeps its pace\n";
     if (!windows)
-        h += "  --no-resize  never ask the terminal to change its size\n"
+        h += "  --no-resize never ask the terminal to grow\n"
              "              (as does a non-empty GOBBLA_NO_RESIZE in the environment)\n";
     h += "  --record FILE  play, and write the game's keys to FILE as a key script\n"
          "  --replay FILE  play the key script FILE in real time, the keyboard ignored\n"
