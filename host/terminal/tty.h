@@ -58,9 +58,11 @@ void takeTerminal(const termios& raw, std::string_view enterBytes);
 void prepareSizeBack(int rows, int cols);
 
 // Called by the host while the terminal is smaller than a screen needs;
-// asks it for rows by cols (CSI 8 ; rows ; cols t: xterm, VTE's terminals,
-// rxvt-unicode, kitty and others honour it, the rest ignore it). From then
-// on, restoreTerminal() gives the start's size back.
+// asks it for rows by cols (CSI 8 ; rows ; cols t, xterm's window
+// operation: rxvt-unicode takes it, xterm where its window operations are
+// allowed, which they are not as installed; a terminal that does not know
+// it ignores it). From then on, restoreTerminal() gives the start's size
+// back.
 void growTo(int rows, int cols);
 
 // Called by the host at start with TMUX, STY and TERM (null when unset);
