@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cwchar>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ std::int64_t nowMs() {
 constexpr const char* kPlea = "Enlarge the terminal; Ctrl-C leaves";
 // On the status row while Ctrl-Z holds the game where it cannot stop.
 constexpr const char* kHeld = "Paused: a key goes on, Ctrl-C leaves";
+// Below the score, in a terminal that closes when the game ends.
+constexpr const char* kClosing = "Press any key to close";
+// How long a terminal asked to grow has before the notice shows: a
+// terminal answers in a few milliseconds, a window manager in some more.
+constexpr auto kGrowWait = std::chrono::milliseconds(500);
 
 // Nothing presented yet: an empty console, so that a wait before the first
 // present has a window to measure against.
@@ -75,6 +81,15 @@ struct TerminalHost::Impl {
     bool muted = false;
     bool monochrome = false;
 
+    // Growing the terminal to fit: allowed (setGrow), possible here (not
+    // in tmux or screen, a size known at start), the size last asked for
+    // (asked again only for another), and until when the notice waits.
+    bool mayGrow = true;
+    bool grows = false;
+    int askedRows = 0, askedCols = 0;
+    std::optional<Clock::time_point> growUntil;
+    bool tookOver = false;  // start() took the terminal over
+
     void (*afterFinish)() = nullptr;
     bool afterFinishDue = false;  // the terminal was taken over
 
@@ -93,9 +108,14 @@ struct TerminalHost::Impl {
 
         tty::prepareRestore(in, out, saved, tty::giveBackBytes(entry));
         raw = tty::rawFrom(saved);
+        winsize ws{};
+        grows = mayGrow && !tty::sharesItsWindow(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")) &&
+                ::ioctl(out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+        if (grows) tty::prepareSizeBack(ws.ws_row, ws.ws_col);
 
         if (!terminal::signals::install()) return "cannot make a pipe";
         started = true;
+        tookOver = true;
         enter();
         measure();
         afterFinishDue = true;
@@ -110,6 +130,9 @@ struct TerminalHost::Impl {
         tty::takeTerminal(raw, tty::takeOverBytes(entry));
         writer->forget();
         lost = true;
+        // Given back its size on the way out: asked again if still too small.
+        askedRows = askedCols = 0;
+        growUntil.reset();
     }
 
     void finish() {
@@ -193,6 +216,20 @@ struct TerminalHost::Impl {
         }
     }
 
+    // The terminal too small for the window: asked once for the size that
+    // fits, each dimension only as large as the window needs and never
+    // smaller than it is.
+    void grow() {
+        if (!grows || !tty::active()) return;
+        const device::Rect& w = device->window();
+        const int r = std::max(rows, w.height()), c = std::max(cols, w.width());
+        if (r == askedRows && c == askedCols) return;
+        askedRows = r;
+        askedCols = c;
+        tty::growTo(r, c);
+        growUntil = Clock::now() + kGrowWait;
+    }
+
     bool fits() const {
         const device::Rect& w = device->window();
         return w.width() <= cols && w.height() <= rows;
@@ -233,8 +270,11 @@ struct TerminalHost::Impl {
             service();
             keys.settle(nowMs());
             const bool ok = fits();
-            if (!ok || lost || composition.notice()) paint();
+            if (!ok) grow();
             const Clock::time_point now = Clock::now();
+            // Asked to grow: the notice waits a moment for the terminal.
+            const bool growing = !ok && growUntil && now < *growUntil;
+            if (!growing && (!ok || lost || composition.notice())) paint();
             if (ok) {
                 if (forKey && !keys.empty()) return;
                 if (!forKey && (!until || now >= *until)) return;
@@ -243,6 +283,10 @@ struct TerminalHost::Impl {
             if (ok && until) {
                 // Rounded up: a pause never ends early.
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now);
+                timeout = std::max<std::int64_t>(0, left.count());
+            }
+            if (growing) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*growUntil - now);
                 timeout = std::max<std::int64_t>(0, left.count());
             }
             if (const auto d = keys.deadline()) {
@@ -274,6 +318,13 @@ void TerminalHost::setAfterFinish(void (*fn)()) { impl_->afterFinish = fn; }
 void TerminalHost::setMuted(bool muted) { impl_->muted = muted; }
 
 void TerminalHost::setMonochrome(bool monochrome) { impl_->monochrome = monochrome; }
+
+void TerminalHost::setGrow(bool grow) { impl_->mayGrow = grow; }
+
+void TerminalHost::keepScoreUntilKey() {
+    if (!impl_->tookOver || tty::active() || tty::canStop()) return;
+    tty::keyBeforeClosing(kClosing);
+}
 
 void TerminalHost::setStatusLine(std::string text) {
     impl_->status = std::move(text);

@@ -77,6 +77,23 @@ public:
     // the terminal has bold), whatever the terminal could show.
     void setMonochrome(bool monochrome);
 
+    // Called by the program before start(); false: the terminal is never
+    // asked to change its size (--no-resize). Else, while the terminal is
+    // smaller than the console window, it is asked to grow to fit (never
+    // narrower or shorter than it is), and given its start's size back at
+    // every way out; never inside tmux or screen (TMUX, STY, or a TERM of
+    // theirs), whose panes share one window with others. A terminal that
+    // does not grow within half a second gets the too-small notice.
+    void setGrow(bool grow);
+
+    // Called by the program after the game's own end, once finish() has
+    // given the terminal back and the score is on it. Where the terminal
+    // runs the game alone (a desktop entry's, `xterm -e gobbla`: the
+    // session leader's process group), whose window closes when the game
+    // ends, says "Press any key to close" and waits for a key; from a
+    // shell, nothing.
+    void keepScoreUntilKey();
+
     // Called by the program; text (ASCII) shown on the terminal's last row
     // while that row lies outside the console window, from the first column
     // and cut to the terminal's width; empty: nothing there.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/keyboard/key_decoder.h"
@@ -20,6 +21,11 @@ int gInFd = -1, gOutFd = -1;
 termios gSaved;
 char* gLeave = nullptr;  // allocated before any handler may read it
 std::size_t gLeaveLength = 0;
+// The start's size as the bytes that ask for it, sent by the restore once
+// the terminal was asked to grow.
+volatile sig_atomic_t gGrown = 0;
+char gSizeBack[32];
+std::size_t gSizeBackLength = 0;
 
 // Writes all of data to fd, waiting where the terminal is slow; gives up
 // when the terminal is gone. Safe in a signal handler.
@@ -76,6 +82,29 @@ void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view 
     gSaved = saved;
     gInFd = inFd;
     gOutFd = outFd;
+    gGrown = 0;
+    gSizeBackLength = 0;  // none until prepareSizeBack()
+}
+
+void prepareSizeBack(int rows, int cols) {
+    const int n = std::snprintf(gSizeBack, sizeof gSizeBack, "\033[8;%d;%dt", rows, cols);
+    gSizeBackLength = n > 0 && static_cast<std::size_t>(n) < sizeof gSizeBack ? static_cast<std::size_t>(n) : 0;
+    gGrown = 0;
+}
+
+void growTo(int rows, int cols) {
+    char ask[32];
+    const int n = std::snprintf(ask, sizeof ask, "\033[8;%d;%dt", rows, cols);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof ask || gSizeBackLength == 0) return;
+    const signals::HeldSignals held;
+    gGrown = 1;  // first: a way out from here on gives the size back
+    writeAll(gOutFd, ask, static_cast<std::size_t>(n));
+}
+
+bool sharesItsWindow(const char* tmux, const char* sty, const char* term) {
+    const auto set = [](const char* v) { return v && v[0] != '\0'; };
+    const std::string_view t = term ? term : "";
+    return set(tmux) || set(sty) || t.starts_with("screen") || t.starts_with("tmux");
 }
 
 void takeTerminal(const termios& raw, std::string_view enterBytes) {
@@ -94,6 +123,10 @@ void restoreTerminal() {
     const signals::HeldSignals held;
     if (!gActive) return;
     writeAll(gOutFd, gLeave, gLeaveLength);
+    if (gGrown) {
+        writeAll(gOutFd, gSizeBack, gSizeBackLength);
+        gGrown = 0;
+    }
     ::tcsetattr(gInFd, TCSAFLUSH, &gSaved);
     gActive = 0;
 }
@@ -128,6 +161,24 @@ bool holdForKey(const std::function<void()>& answer) {
         if (::read(gInFd, dropped, sizeof dropped) == 0) return false;
     } while (::poll(&more, 1, static_cast<int>(keyboard::kEscapeDelayMs)) > 0);
     return true;
+}
+
+void keyBeforeClosing(std::string_view prompt) {
+    termios raw = rawFrom(gSaved);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);  // Ctrl-C closes too, as a key
+    if (::tcsetattr(gInFd, TCSADRAIN, &raw) != 0) return;
+    writeAll(gOutFd, prompt.data(), prompt.size());
+    for (;;) {
+        pollfd p{gInFd, POLLIN, 0};
+        const int n = ::poll(&p, 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !(p.revents & POLLIN)) break;  // the terminal is gone
+        unsigned char key;
+        if (::read(gInFd, &key, 1) != 1 && errno == EINTR) continue;
+        writeAll(gOutFd, "\r\n", 2);
+        break;
+    }
+    ::tcsetattr(gInFd, TCSAFLUSH, &gSaved);
 }
 
 }  // namespace host::terminal::tty

@@ -5,8 +5,9 @@
 // of the bytes and settings that give it back, kept ready for the signal
 // handlers that must restore at once (a crash, a second terminating signal
 // while the host is stuck, in signals.cpp) and used by every ordinary way
-// out alike; a frame's one write; and Ctrl-Z's hold where no shell can take
-// the terminal.
+// out alike; a frame's one write; Ctrl-Z's hold where no shell can take
+// the terminal; the terminal asked to grow, and its size given back with
+// the rest; and the last key a terminal of the game's own waits for.
 //
 // The terminal changes hands whole: while takeTerminal() or
 // restoreTerminal() runs, every signal but those of a fault waits (held by
@@ -49,14 +50,35 @@ void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view 
 // enterBytes (to outFd); from then on the terminal is active.
 void takeTerminal(const termios& raw, std::string_view enterBytes);
 
+// Called by the host at start, with the terminal's size then (TIOCGWINSZ),
+// before any handler is installed; keeps the bytes that give that size
+// back (xterm's window operation, CSI 8 ; rows ; cols t), which
+// restoreTerminal() sends after the rest once growTo() has asked for
+// another size.
+void prepareSizeBack(int rows, int cols);
+
+// Called by the host while the terminal is smaller than a screen needs;
+// asks it for rows by cols (CSI 8 ; rows ; cols t, xterm's window
+// operation: rxvt-unicode takes it, xterm where its window operations are
+// allowed, which they are not as installed; a terminal that does not know
+// it ignores it). From then on, restoreTerminal() gives the start's size
+// back.
+void growTo(int rows, int cols);
+
+// Called by the host at start with TMUX, STY and TERM (null when unset);
+// whether the terminal is a pane of tmux or a window of screen, which share
+// one terminal with others: never asked to change its size.
+bool sharesItsWindow(const char* tmux, const char* sty, const char* term);
+
 // Whether the terminal is taken over: from takeTerminal() to
 // restoreTerminal().
 bool active();
 
 // Called by the host on every way out, and by the signal handlers that
 // cannot wait for it;
-// gives the terminal back: the prepared bytes, then the saved settings,
-// dropping unread input. Only the first call after takeTerminal() does
+// gives the terminal back: the prepared bytes (and the start's size, where
+// growTo() asked for another), then the saved settings, dropping unread
+// input. Only the first call after takeTerminal() does
 // anything. Safe in a signal handler.
 void restoreTerminal();
 
@@ -82,5 +104,12 @@ bool canStop();
 // signals (Ctrl-C included) and paints the held picture. Returns true
 // after the key, false when the terminal went away.
 bool holdForKey(const std::function<void()>& answer);
+
+// Called by the host once the game has ended and the terminal is given
+// back (where canStop() is false: a terminal that closes when the game
+// ends); writes prompt, waits for one key (Ctrl-C and Ctrl-Z too: keys
+// here, not signals), then puts the saved settings back, the key dropped.
+// Returns at once when the terminal is gone.
+void keyBeforeClosing(std::string_view prompt);
 
 }  // namespace host::terminal::tty

@@ -15,8 +15,13 @@ set(here "${CMAKE_CURRENT_LIST_DIR}")
 set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # Stripped already; the compilers' names (.comment) and .note go as well.
+# A script (the launcher) has nothing to strip.
 file(GLOB programs "${usr}/bin/*" "${usr}/games/*")
 foreach(program IN LISTS programs)
+  file(READ "${program}" magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    continue()
+  endif()
   execute_process(COMMAND "${CPACK_GOBBLA_STRIP}" --remove-section=.comment --remove-section=.note
                           "${program}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     pl::Player player(game::main, game::highscore);
     gPlayer = &player;
     if (const auto done = player.begin(std::vector<std::string>(argv + 1, argv + argc),
-                                       pl::Environment{std::getenv("GOBBLA_NO_STATE"), std::getenv("NO_COLOR")}))
+                                       pl::Environment{std::getenv("GOBBLA_NO_STATE"), std::getenv("NO_COLOR"),
+                                                       std::getenv("GOBBLA_NO_RESIZE")}))
         return *done;
     player.keepBestScoreIn(
         pl::best_score::fileStore(pl::best_score::folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))));
@@ -48,10 +49,16 @@ int main(int argc, char** argv) {
     // colours.
     host.setMuted(player.options().mute);
     host.setMonochrome(player.options().noColor);
+    // --no-resize or GOBBLA_NO_RESIZE: the terminal keeps its size, a
+    // smaller one shows the notice.
+    host.setGrow(!player.options().noResize);
     if (const std::string why = host.start(STDIN_FILENO, STDOUT_FILENO); !why.empty()) {
         std::fprintf(stderr, "gobbla: %s\n", why.c_str());
         return 1;
     }
     device::attach(&player.front(host, [&] { host.setStatusLine(pl::kEndOfRecording); }));
-    return player.play([&] { host.finish(); });
+    const int status = player.play([&] { host.finish(); });
+    // A terminal that closes with the game keeps the score until a key.
+    host.keepScoreUntilKey();
+    return status;
 }

@@ -28,6 +28,7 @@ Options parseOptions(const std::vector<std::string>& args, const Environment& en
     Options o;
     o.noState = set(env.noState);
     o.noColor = set(env.noColor);
+    o.noResize = set(env.noResize);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -44,6 +45,10 @@ Options parseOptions(const std::vector<std::string>& args, const Environment& en
         }
         if (a == "--mute") {
             o.mute = true;
+            continue;
+        }
+        if (a == "--no-resize") {
+            o.noResize = true;
             continue;
         }
         // --record FILE, --record=FILE; the next word is the file whatever
@@ -139,7 +144,7 @@ std::string helpText(System system) {
                    "When the game ends, it prints the score and the best score so far, kept in\n"
                    "%LOCALAPPDATA%\\Gobbla\\best-score.\n"
                  : "The terminal needs 50 columns by 25 rows for the title and 30 by 31 for a\n"
-                   "level; while it is smaller, a notice says so until it is enlarged.\n"
+                   "level; a smaller one is asked to grow, or a notice says so until enlarged.\n"
                    "Sound plays through ALSA's default device; without one the game is silent.\n"
                    "\n"
                    "When the game ends, it prints the score and the best score so far, kept in\n"
@@ -148,8 +153,11 @@ std::string helpText(System system) {
          "Options:\n"
          "  --no-state  neither read nor write the best-score file\n"
          "              (as does a non-empty GOBBLA_NO_STATE in the environment)\n"
-         "  --mute      play no sound; the game keeps its pace\n"
-         "  --record FILE  play, and write the game's keys to FILE as a key script\n"
+         "  --mute      play no sound; the game keeps its pace\n";
+    if (!windows)
+        h += "  --no-resize never ask the terminal to grow\n"
+             "              (as does a non-empty GOBBLA_NO_RESIZE in the environment)\n";
+    h += "  --record FILE  play, and write the game's keys to FILE as a key script\n"
          "  --replay FILE  play the key script FILE in real time, the keyboard ignored\n"
          "                 (and keep no best score: it was earned when recorded)\n"
          "  -h, --help  print this help and exit\n"

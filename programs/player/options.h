@@ -21,6 +21,7 @@ struct Options {
     bool noState = false;  // --no-state, or GOBBLA_NO_STATE: leave the best-score file alone
     bool mute = false;     // --mute: tones become silent waits of the same length
     bool noColor = false;  // NO_COLOR: the monochrome look (the terminal's side)
+    bool noResize = false; // --no-resize, or GOBBLA_NO_RESIZE: never ask the terminal to grow
     std::optional<std::string> record;  // --record FILE
     std::optional<std::string> replay;  // --replay FILE
     std::string error;     // for Action::error: the one-line message
@@ -31,6 +32,7 @@ struct Options {
 struct Environment {
     const char* noState = nullptr;  // GOBBLA_NO_STATE
     const char* noColor = nullptr;  // NO_COLOR
+    const char* noResize = nullptr; // GOBBLA_NO_RESIZE
 };
 
 // Called by main with its arguments after the program name and its

@@ -102,8 +102,10 @@ void PrintTo(const Root& r, std::ostream* os) { *os << r.name; }
 // overrides of lintian's tags. The home install holds the files as they are.
 const Root kPackage{"deb", "deb/usr", "games/gobbla", {
     "games/gobbla",
+    "games/gobbla-launch",
     "bin/gobbla-headless",
     "share/man/man6/gobbla.6.gz",
+    "share/man/man6/gobbla-launch.6.gz",
     "share/man/man1/gobbla-headless.1.gz",
     "share/applications/gobbla.desktop",
     "share/icons/hicolor/scalable/apps/gobbla.svg",
@@ -113,8 +115,10 @@ const Root kPackage{"deb", "deb/usr", "games/gobbla", {
 }};
 const Root kHome{"cmake_install", "home/.local", "bin/gobbla", {
     "bin/gobbla",
+    "bin/gobbla-launch",
     "bin/gobbla-headless",
     "share/man/man6/gobbla.6",
+    "share/man/man6/gobbla-launch.6",
     "share/man/man1/gobbla-headless.1",
     "share/applications/gobbla.desktop",
     "share/icons/hicolor/scalable/apps/gobbla.svg",
@@ -132,7 +136,8 @@ TEST_P(EachInstall, PutsEachFileWhereADebianSystemLooksAndNothingElse) {
     ASSERT_TRUE(fs::is_directory(root())) << root();
     const std::set<std::string>& files = GetParam().files;
     EXPECT_EQ(filesUnder(root()), files);
-    for (const char* program : {GetParam().game, "bin/gobbla-headless"}) {
+    const std::string launcher = std::string(GetParam().game) + "-launch";
+    for (const char* program : {GetParam().game, launcher.c_str(), "bin/gobbla-headless"}) {
         struct stat st {};
         ASSERT_EQ(::stat((root() + "/" + program).c_str(), &st), 0) << program;
         EXPECT_EQ(st.st_mode & 0777, 0755u) << program;
@@ -319,13 +324,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChangelogCase{"no_release", "# Changelog\n\n## [Unreleased]\n\n- Not yet.\n", 1, "no release"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The entry opens a terminal of its own, at the game's size, through the
+// launcher (tests/desktop tries it in real terminals).
 TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
     const std::string entry = kInstalled + "/deb/usr/share/applications/gobbla.desktop";
     const ProgramRun check = sh("desktop-file-validate " + quoted(entry));
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "") << "no warnings either";
     const std::string text = readFile(entry);
-    for (const char* line : {"Type=Application\n", "Exec=gobbla\n", "Icon=gobbla\n", "Terminal=true\n",
+    for (const char* line : {"Type=Application\n", "Exec=gobbla-launch\n", "Icon=gobbla\n", "Terminal=false\n",
                              "Categories=Game;ArcadeGame;\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     // The icon the entry names, as an SVG document.
@@ -336,7 +343,9 @@ TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
 
 // The README's install for good, into ~/.local of a scratch home. A login
 // shell there, with the lines Debian's ~/.profile gives every new user,
-// finds both programs by name, and the desktop entry's command is the game.
+// finds the programs by name, and the desktop entry's command (the
+// launcher) runs the game installed beside it, in the terminal TERMINAL
+// names (here one that runs what follows its -e, as xterm does).
 TEST(HomeInstall, ALoginShellAndTheDesktopEntryFindTheGame) {
     const std::string home = kInstalled + "/home";
     std::ofstream(home + "/.profile") << "if [ -d \"$HOME/bin\" ] ; then\n"
@@ -349,7 +358,7 @@ TEST(HomeInstall, ALoginShellAndTheDesktopEntryFindTheGame) {
     const auto login = [&](const std::string& command) {
         return runProgram({"env", "-i", "HOME=" + home, "sh", "-lc", command + " 2>&1"});
     };
-    for (const char* program : {"gobbla", "gobbla-headless"}) {
+    for (const char* program : {"gobbla", "gobbla-launch", "gobbla-headless"}) {
         const ProgramRun found = login(std::string("command -v ") + program);
         EXPECT_EQ(found.status, 0) << program << ": " << found.out;
         EXPECT_EQ(found.out, home + "/.local/bin/" + program + "\n");
@@ -359,7 +368,10 @@ TEST(HomeInstall, ALoginShellAndTheDesktopEntryFindTheGame) {
     const auto at = entry.find("\nExec=");
     ASSERT_NE(at, std::string::npos) << entry;
     const std::string exec = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
-    const ProgramRun started = login(exec + " --version");
+    const std::string terminal = kInstalled + "/fake-terminal";
+    std::ofstream(terminal) << "#!/bin/sh\nwhile [ \"$1\" != -e ]; do shift; done\nshift\nexec \"$@\"\n";
+    fs::permissions(terminal, fs::perms::owner_all);
+    const ProgramRun started = login("TERMINAL=" + quoted(terminal) + " " + exec + " --version");
     EXPECT_EQ(started.status, 0) << exec << ": " << started.out;
     EXPECT_EQ(started.out, std::string("gobbla ") + GOBBLA_PROJECT_VERSION + "\n") << exec;
 }
@@ -409,11 +421,16 @@ INSTANTIATE_TEST_SUITE_P(
         Page{"6", "gobbla", "gobbla - maze-chase arcade game",
              {"arrow keys", "H, K, M, P", "any key", "Ctrl-C", "50 columns by 25 rows", "30 columns by 31 rows",
               "ALSA's default device", "best-score", "XDG_STATE_HOME", "GOBBLA_NO_STATE", "--no-state",
-              "--help", "--version", "EXIT STATUS", "FILES"}},
+              "--help", "--version", "EXIT STATUS", "FILES", "--no-resize", "GOBBLA_NO_RESIZE"}},
+        Page{"6", "gobbla-launch", "gobbla-launch - open a terminal window",
+             {"50 columns by 32 rows", "TERMINAL", "x-terminal-emulator", "until a key"}},
         Page{"1", "gobbla-headless", "gobbla-headless - play Gobbla from a key script",
              {"--keys", "--frames", "--set", "--max-ms", "TIME TOKEN", "frame t=T at=AT size=WxH cursor=X,Y",
               "end t=T reason=exit|blocked|max-ms|end-mark [code=N]", "background colour first", "EXAMPLES"}}),
-    [](const auto& info) { return std::string(info.param.name) == "gobbla" ? "game" : "runner"; });
+    [](const auto& info) {
+        const std::string name = info.param.name;
+        return name == "gobbla" ? "game" : name == "gobbla-launch" ? "launcher" : "runner";
+    });
 
 TEST(Installed, TheGameReachesItsTitleScreenAndLeavesWithItsScore) {
     TmuxSession tm(80, 40, gameScript(kGobbla, "TERM=xterm-256color LC_ALL=C.UTF-8"));

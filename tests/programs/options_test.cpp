@@ -104,6 +104,34 @@ TEST(GobblaOptions, TheEnvironmentCountsWhenSetAndNotEmpty) {
     EXPECT_TRUE(parseOptions({"--no-state"}, programs::player::Environment{"", nullptr}).noState);
 }
 
+// --no-resize, or GOBBLA_NO_RESIZE set and not empty: the terminal is never
+// asked for another size. Either alone is enough; it takes no value.
+TEST(GobblaOptions, NoResizeByOptionOrEnvironment) {
+    struct NoResize {
+        std::vector<std::string> args;
+        const char* variable;
+        bool noResize;
+        bool refused = false;
+    };
+    const NoResize cases[] = {
+        {{}, nullptr, false},
+        {{"--no-resize"}, nullptr, true},
+        {{"--no-resize", "--mute", "--no-state"}, nullptr, true},
+        {{}, "1", true},
+        {{}, "", false},
+        {{"--no-resize"}, "", true},
+        {{"--no-resize=yes"}, nullptr, false, true},
+    };
+    for (const NoResize& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " " + (c.variable ? c.variable : "(unset)"));
+        const Options o = parseOptions(c.args, programs::player::Environment{nullptr, nullptr, c.variable});
+        EXPECT_EQ(o.action, c.refused ? Action::error : Action::play);
+        if (!c.refused) {
+            EXPECT_EQ(o.noResize, c.noResize);
+        }
+    }
+}
+
 // The web page's arguments, from its address: a key script and the times to
 // hold it at, refused with the words the page shows, the script checked as
 // the runner checks one (any byte, NUL too; a cut-short last line warned of).
@@ -177,7 +205,8 @@ TEST_P(GobblaHelp, SaysWhatAPlayerNeeds) {
 INSTANTIATE_TEST_SUITE_P(
     Systems, GobblaHelp,
     ::testing::Values(HelpCase{programs::player::System::posix, "Linux",
-                               {"terminal", "ALSA's default device", "XDG_STATE_HOME", "NO_COLOR"}},
+                               {"terminal", "ALSA's default device", "XDG_STATE_HOME", "NO_COLOR", "--no-resize",
+                                "GOBBLA_NO_RESIZE"}},
                       HelpCase{programs::player::System::windows, "Windows",
                                {"Windows console", "Beep", "%LOCALAPPDATA%\\Gobbla\\best-score",
                                 "149 after", "Ctrl-Break", "129 when the console window is closed"}}),

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "device/console_model.h"
@@ -49,6 +51,8 @@ public:
                 if (n <= 0) break;
                 std::lock_guard<std::mutex> lock(m_);
                 out_.append(b, static_cast<std::size_t>(n));
+                log_.append(b, static_cast<std::size_t>(n));
+                if (honour_) honour(std::string_view(b, static_cast<std::size_t>(n)));
             }
         });
     }
@@ -59,6 +63,15 @@ public:
         ::close(master_);
     }
     int slave() const { return slave_; }
+    // From now on a terminal that takes xterm's request for a size (CSI 8 ;
+    // rows ; cols t): its size set and SIGWINCH sent, as a terminal's
+    // window does.
+    void honourResizes() { honour_ = true; }
+    // Everything sent since the start, none of it taken.
+    std::string log() {
+        std::lock_guard<std::mutex> lock(m_);
+        return log_;
+    }
     void type(const std::string& keys) const {
         [[maybe_unused]] const ssize_t n = ::write(master_, keys.data(), keys.size());
     }
@@ -105,11 +118,24 @@ public:
     }
 
 private:
+    void honour(std::string_view chunk) {
+        static const std::regex ask("\033\\[8;([0-9]+);([0-9]+)t");
+        pending_.append(chunk);
+        std::smatch m;
+        while (std::regex_search(pending_, m, ask)) {
+            resize(std::stoi(m[2]), std::stoi(m[1]));
+            ::kill(::getpid(), SIGWINCH);
+            pending_.erase(0, static_cast<std::size_t>(m.position(0) + m.length(0)));
+        }
+        if (pending_.size() > 32) pending_.erase(0, pending_.size() - 32);
+    }
+
     int master_ = -1, slave_ = -1;
     std::thread reader_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> honour_{false};
     std::mutex m_;
-    std::string out_;
+    std::string out_, log_, pending_;
 };
 
 bool sameSettings(const termios& a, const termios& b) {
@@ -359,6 +385,165 @@ TEST_F(HostOnPty, AnUnknownTerminalTypeIsRefusedUntouched) {
     ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
     EXPECT_TRUE(sameSettings(before, after));
 }
+
+// A terminal smaller than the console window is asked to grow, only then
+// and only as far as the window needs (a dimension already large enough
+// kept), once for a size, and given its start's size back on the way out,
+// after the rest of the giving back. Never inside tmux or screen, nor when
+// the program says no: there, as where the terminal does not grow, the
+// notice until the player enlarges it.
+struct Grow {
+    const char* name;
+    int cols, rows;          // the terminal at start
+    int width, height;       // the console window
+    bool honoured;           // the terminal takes the request
+    const char* ask;         // the request sent, or null for none
+    bool allowed = true;     // setGrow
+    const char* tmux = nullptr;
+    const char* sty = nullptr;
+    const char* term = "xterm-256color";
+};
+
+void PrintTo(const Grow& g, std::ostream* os) { *os << g.name; }
+
+const Grow kGrows[] = {
+    {"title_on_80x24", 80, 24, 50, 25, true, "\033[8;25;80t"},
+    {"level_on_80x24", 80, 24, 30, 31, true, "\033[8;31;80t"},
+    {"narrow_and_tall", 40, 40, 50, 25, true, "\033[8;40;50t"},
+    {"both_too_small", 20, 10, 50, 31, true, "\033[8;31;50t"},
+    {"large_enough", 100, 40, 50, 31, true, nullptr},
+    {"exactly_enough", 50, 31, 50, 31, true, nullptr},
+    {"refused", 80, 24, 50, 25, false, "\033[8;25;80t"},
+    {"no_resize", 80, 24, 50, 25, true, nullptr, false},
+    {"in_tmux", 80, 24, 50, 25, true, nullptr, true, "/tmp/tmux-0/default,1,0", nullptr, "xterm-256color"},
+    {"in_screen", 80, 24, 50, 25, true, nullptr, true, nullptr, "1.pts-0.host", "xterm-256color"},
+    {"tmux_term", 80, 24, 50, 25, true, nullptr, true, nullptr, nullptr, "tmux-256color"},
+    {"screen_term", 80, 24, 50, 25, true, nullptr, true, nullptr, nullptr, "screen.xterm-256color"},
+    {"empty_tmux_is_unset", 80, 24, 50, 25, true, "\033[8;25;80t", true, "", "", "xterm-256color"},
+};
+
+class GrowOnPty : public ::testing::TestWithParam<Grow> {
+protected:
+    void SetUp() override {
+        const Grow& g = GetParam();
+        const auto put = [](const char* name, const char* value) {
+            if (value) setenv(name, value, 1);
+            else unsetenv(name);
+        };
+        put("TMUX", g.tmux);
+        put("STY", g.sty);
+        put("TERM", g.term);
+    }
+    void TearDown() override {
+        unsetenv("TMUX");
+        unsetenv("STY");
+    }
+    Pty pty;
+};
+
+// xterm's request for a size, whatever the size.
+const std::regex kAnyAsk("\033\\[8;[0-9]+;[0-9]+t");
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_P(GrowOnPty, AsksOnlyWhenTooSmallOnlyAsFarAsNeededAndGivesTheSizeBack) {
+    const Grow& g = GetParam();
+    pty.resize(g.cols, g.rows);
+    if (g.honoured) pty.honourResizes();
+    device::ConsoleModel model;
+    ASSERT_TRUE(model.setWindow({0, 0, g.width - 1, g.height - 1}));
+    print(model, 1, 1, "Corner");
+    TerminalHost host;
+    host.setGrow(g.allowed);
+    ASSERT_EQ(host.start(pty.slave(), pty.slave()), "");
+    // Where the terminal stays small, the player enlarges it once the
+    // notice shows.
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        for (int i = 0; i < 1000 && !done; ++i) {
+            if (pty.log().find("Enlarge the terminal") != std::string::npos) {
+                pty.resize(std::max(g.cols, g.width), std::max(g.rows, g.height));
+                ::kill(::getpid(), SIGWINCH);
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    host.present(model);
+    host.pause(10);  // held until the window fits
+    done = true;
+    player.join();
+    const std::string during = pty.sync();
+    const std::string log = pty.log();
+    EXPECT_NE(during.find("Corner"), std::string::npos);
+    if (g.ask) {
+        EXPECT_EQ(count(log, g.ask), 1u) << log;
+        // A terminal that grows never shows the notice.
+        EXPECT_EQ(log.find("Enlarge") == std::string::npos, g.honoured) << log;
+    } else {
+        EXPECT_FALSE(std::regex_search(log, kAnyAsk)) << log;
+        EXPECT_EQ(log.find("Enlarge") == std::string::npos, g.cols >= g.width && g.rows >= g.height) << log;
+    }
+    host.finish();
+    const std::string after = pty.sync();
+    const std::string back = "\033[8;" + std::to_string(g.rows) + ";" + std::to_string(g.cols) + "t";
+    if (g.ask) {
+        // After the alternate screen and the title are given back.
+        const auto at = after.find(back);
+        ASSERT_NE(at, std::string::npos) << after;
+        EXPECT_GT(at, after.find("\033[?1049l")) << after;
+        EXPECT_EQ(at + back.size(), after.size()) << after;
+    } else {
+        EXPECT_FALSE(std::regex_search(after, kAnyAsk)) << after;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GrowOnPty, ::testing::ValuesIn(kGrows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The ways out that signals take give the size back too: the host's own
+// (SIGTERM, answered in its wait) and a fault's handler, whose restore
+// has the bytes ready before the terminal is asked for another size.
+class SizeBackOnSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(SizeBackOnSignal, GivesTheStartsSizeBack) {
+    unsetenv("TMUX");
+    unsetenv("STY");
+    setenv("TERM", "xterm-256color", 1);
+    Pty pty;
+    pty.resize(80, 24);
+    const int sig = GetParam();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        device::ConsoleModel m;
+        m.setWindow({0, 0, 49, 24});
+        TerminalHost host;
+        if (host.start(pty.slave(), pty.slave()) != "") ::_exit(3);
+        // The terminal does not grow: the signal comes while the game waits.
+        std::thread([sig] {
+            std::this_thread::sleep_for(200ms);
+            ::kill(::getpid(), sig);
+        }).detach();
+        host.present(m);
+        host.pause(50);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    const std::string all = pty.sync();
+    const auto asked = all.find("\033[8;25;80t");
+    ASSERT_NE(asked, std::string::npos) << all;
+    EXPECT_NE(all.find("\033[8;24;80t", asked), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SizeBackOnSignal, ::testing::Values(SIGTERM, SIGSEGV),
+                         [](const auto& info) { return info.param == SIGTERM ? "sigterm" : "fault"; });
 
 }  // namespace
 }  // namespace host::terminal

@@ -264,6 +264,11 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     const PaneScreen still = rp.capture();
     EXPECT_TRUE(saysEnd(still) && shows(still, run.last())) << still.dump();
     rp.keys({"Space"});
+    // The pane's shell has no job control, as a terminal of the game's own:
+    // the score waits for a key below it.
+    ASSERT_TRUE(rp.waitFor([](const PaneScreen& s) { return s.find("Press any key to close").has_value(); }))
+        << rp.capture().dump();
+    rp.keys({"Space"});
     EXPECT_EQ(rp.waitForFile("status"), "0\n");
     EXPECT_EQ(rp.dir().read("err"), "");
     EXPECT_EQ(rp.dir().read("before"), rp.dir().read("after"));
@@ -311,10 +316,17 @@ TEST_P(ReplayEnd, WaitsAndSaysSoBelowTheWindowUntilAKey) {
     // The key that leaves reaches no game: the title stays to the end.
     // Where nothing says the end has come, a key typed before it is dropped
     // with the rest: the key again, until one leaves.
+    // The game's end (status 0) then waits under the score for one more key,
+    // the pane's shell having no job control (a terminal of its own).
+    const std::string closing = "Press any key to close";
     std::optional<std::string> status;
     for (int i = 0; i < 60 && !status; ++i) {
         tm.keys({room.leave});
-        status = tm.waitForFile("status", std::chrono::seconds(room.message ? 60 : 1));
+        const bool closes = tm.waitFor(
+            [&](const PaneScreen& s) { return s.find(closing).has_value() || tm.dir().read("status"); },
+            std::chrono::seconds(room.message ? 60 : 1));
+        if (closes && tm.capture().find(closing).has_value()) tm.keys({"Space"});
+        status = tm.waitForFile("status", std::chrono::seconds(closes ? 60 : 1));
     }
     EXPECT_EQ(status, room.status);
     EXPECT_FALSE(readyShown(tm.capture())) << tm.capture().dump();

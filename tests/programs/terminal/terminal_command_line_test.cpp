@@ -36,7 +36,8 @@ class Answers : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(Answers, InATerminalTheyPrintAndLeaveItsModesAlone) {
     const Answer& a = GetParam();
-    TmuxSession tm(80, 40, gameScript(kGobbla, kEnv, a.args));
+    // Tall enough for the whole help.
+    TmuxSession tm(80, 50, gameScript(kGobbla, kEnv, a.args));
     const auto status = tm.waitForFile("status");
     ASSERT_TRUE(status.has_value()) << tm.capture().dump();
     EXPECT_EQ(*status, std::to_string(a.status) + "\n");

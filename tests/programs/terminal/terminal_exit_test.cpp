@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <thread>
 
 #include "tests/support/game_rules.h"
 #include "tests/support/tmux_session.h"
@@ -34,6 +35,7 @@ const std::string kGobbla = GOBBLA_PATH;
 const std::string kEnv = "TERM=xterm-256color LC_ALL=C.UTF-8";
 const std::string kPrompt = "- Press Enter to start -";
 const char* const kBestScore = "state/gobbla/best-score";
+const std::string kClosing = "Press any key to close";
 
 enum class During { title, jingle, gameOver };
 
@@ -183,6 +185,15 @@ TEST_P(EveryExit, RestoresTheTerminalLeavesTheScoreAndEndsWithTheUsualStatus) {
     } else {
         ASSERT_TRUE(tm.signal(e.way.signal));
     }
+    if (e.during == During::gameOver) {
+        // The pane's shell has no job control: the game is in the session
+        // leader's process group, as in a terminal made for it alone, and
+        // at its end the score waits for a key below it.
+        ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kClosing).has_value(); }))
+            << tm.capture().dump();
+        EXPECT_FALSE(tm.dir().read("status").has_value());
+        tm.keys({"Space"});
+    }
 
     const auto status = tm.waitForFile("status");
     ASSERT_TRUE(status.has_value()) << tm.capture().dump();
@@ -229,6 +240,60 @@ TEST(IgnoredSignals, StayIgnored) {
     EXPECT_EQ(tm.waitForFile("status"), std::to_string(128 + SIGINT) + "\n");
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
 }
+
+// A terminal that closes when the game ends (the game is the pane's own
+// command, the session leader) keeps the score until a key, which does
+// not reach the shell; from a shell with job control (the game a job of
+// its own) the game ends at once, the score on the shell's screen.
+struct Owner {
+    const char* name;
+    const char* script;  // before the game's command line
+    bool alone;          // the terminal is the game's alone
+};
+
+void PrintTo(const Owner& o, std::ostream* os) { *os << o.name; }
+
+class TerminalOwner : public ::testing::TestWithParam<Owner> {};
+
+TEST_P(TerminalOwner, KeepsTheScoreUntilAKeyOnlyInATerminalOfItsOwn) {
+    const Owner& o = GetParam();
+    const std::string game = "env XDG_STATE_HOME=\"$PWD/state\" " + kEnv + " '" + kGobbla + "' --mute";
+    std::string script = "cd \"$(dirname \"$0\")\"\n";
+    script += o.script;
+    if (o.alone) script += "echo $$ > pid\nexec " + game + "\n";
+    else script += "sh -c 'echo $$ > pid; exec " + game + "'\necho $? > status\nexec sleep 1000\n";
+    TmuxSession tm(80, 40, script);
+    const long pid = tm.programPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kPrompt).has_value(); }))
+        << tm.capture().dump();
+    tm.keys({"Enter"});
+    ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find("Game Over!").has_value(); },
+                           std::chrono::seconds(180)))
+        << tm.capture().dump();
+    tm.keys({"Enter"});
+    const auto scoreShown = [](const PaneScreen& s) { return s.find("Gobbla: score ").has_value(); };
+    ASSERT_TRUE(tm.waitFor(scoreShown)) << tm.capture().dump();
+    if (o.alone) {
+        ASSERT_TRUE(tm.waitFor([](const PaneScreen& s) { return s.find(kClosing).has_value(); }))
+            << tm.capture().dump();
+        // It waits: still there a moment later, the score with it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);
+        EXPECT_TRUE(scoreShown(tm.capture())) << tm.capture().dump();
+        tm.tmux({"set-option", "-g", "remain-on-exit", "on"});
+        tm.keys({"C-c"});  // a key here, as any other
+        ASSERT_TRUE(tm.waitForDisplay("#{pane_dead} #{pane_dead_status}", "1 0")) << tm.capture().dump();
+    } else {
+        EXPECT_EQ(tm.waitForFile("status"), "0\n");
+        EXPECT_FALSE(tm.capture().find(kClosing).has_value()) << tm.capture().dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, TerminalOwner,
+                         ::testing::Values(Owner{"the_panes_own_command", "", true},
+                                           Owner{"from_a_shell_with_jobs", "set -m\n", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A sound device that blocks in its open (ALSA's file plugin writing to a
 // FIFO nobody reads) neither holds the game nor swallows Ctrl-C.
