@@ -113,11 +113,12 @@ PageOptions parsePageOptions(const std::vector<std::string>& args) {
 
 std::string helpText(System system) {
     const bool windows = system == System::windows;
-    std::string h =
-        "Usage: gobbla [--no-state] [--mute]\n"
-        "       gobbla [--no-state] [--mute] --record FILE | --replay FILE\n"
-        "       gobbla --help | --version\n"
-        "\n";
+    // Growing the terminal is the terminal's alone: the console sizes itself.
+    const std::string common = windows ? "[--no-state] [--mute]" : "[--no-state] [--mute] [--no-resize]";
+    std::string h = "Usage: gobbla " + common + "\n"
+                    "       gobbla " + common + " --record FILE | --replay FILE\n"
+                    "       gobbla --help | --version\n"
+                    "\n";
     h += windows ? "Gobbla is a maze-chase arcade game for the Windows console. Steer the\n"
                    "yellow smiley through the maze and eat all its dots while four ghosts roam\n"
                    "it; for a while after a power pellet, a ghost that meets you is sent home\n"

@@ -51,7 +51,7 @@ TEST_P(Answers, InATerminalTheyPrintAndLeaveItsModesAlone) {
 }
 
 const Answer kAnswers[] = {
-    {"help", "--help", 0, "Usage: gobbla [--no-state] [--mute]"},
+    {"help", "--help", 0, "Usage: gobbla [--no-state] [--mute] [--no-resize]"},
     {"version", "--version", 0, "gobbla " GOBBLA_PROJECT_VERSION},
     {"unknown_option", "--bogus", 2, "Try 'gobbla --help'."},
     {"extra_argument", "extra", 2, "gobbla: unexpected argument 'extra'"},
