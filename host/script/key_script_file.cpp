@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/script/key_script_open.h"
 #include "host/text/shown.h"
 
 namespace host::script {
@@ -30,8 +31,9 @@ std::string readKeyScript(int fd, const std::string& name, KeyScript& script, st
 
 std::string readKeyScriptFile(const std::string& path, KeyScript& script, std::string& warning) {
     const std::string name = "'" + text::shownForMessage(path) + "'";
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "cannot read the key script " + name + ": " + std::strerror(errno);
+    std::string why;
+    const int fd = openKeyScript(path, why);
+    if (fd < 0) return "cannot read the key script " + name + ": " + why;
     const std::string error = readKeyScript(fd, name, script, warning);
     ::close(fd);
     return error;
