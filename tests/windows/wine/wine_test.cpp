@@ -8,6 +8,7 @@
 // terminal's top-left corner, so the game's cells are the pane's cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -351,6 +352,25 @@ TEST_P(PlayersFiles, RefusedInWordsOrWrittenNothingElseChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayersFiles, ::testing::ValuesIn(fileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A run ended from outside while it writes its cast (held on a pipe that
+// nobody reads, then killed) leaves nothing beside the cast's name: the
+// part file goes with the process's handle.
+TEST(GobblaHeadlessExe, ACastKilledInTheMiddleLeavesNothingBehind) {
+    ASSERT_TRUE(built(kHeadlessExe));
+    ScratchDir d;
+    d.write("own.keys", "0 enter\n60000 enter\n");
+    const ProgramRun r = support::runProgram(
+        {"sh", "-c",
+         "cd '" + d.path() + "' && { timeout -s KILL 4 env " + wineEnv() + " '" + kHeadlessExe +
+             "' --keys own.keys --cast c.cast; echo $? > status; } | sleep 6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(d.read("status"), "137\n") << "the runner was not held on its pipe";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(d.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"own.keys", "status"}));
+}
 
 // ---- The console object on the real console ----
 
