@@ -21,8 +21,8 @@ namespace host::script {
 
 std::string LineFile::open(const std::string& path) {
     close(false);
-    // The device's own name would open the device, and the long form of the
-    // name below a file no program could remove.
+    // A device's name would open the device; in the long form below, it
+    // would make a file of that name, which most programs cannot remove.
     if (const std::string device = deviceNamed(path); !device.empty()) return deviceRefusal(device);
     const std::wstring name = systemPath(path);
     if (isFolder(name)) return std::strerror(EISDIR);
@@ -36,6 +36,8 @@ std::string LineFile::open(const std::string& path) {
         // A file one may write but not remove: it is there, and stays.
         h = ::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShare, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        // None there, or none to write: the first refusal says why.
+        if (h == INVALID_HANDLE_VALUE) return reasonFor(ERROR_ACCESS_DENIED);
         made = false;
     }
     if (h == INVALID_HANDLE_VALUE) return reasonFor(::GetLastError());

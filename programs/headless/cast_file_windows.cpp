@@ -62,6 +62,8 @@ std::string refusal(HANDLE target, DWORD attributes, const std::optional<std::st
 
 std::string open(const std::string& path, const std::optional<std::string>& keys) {
     gError = 0;
+    // A device's name would write the device (or, in the long form, make a
+    // file of that name); a folder is no cast either.
     if (const std::string device = host::script::deviceNamed(path); !device.empty())
         return host::script::deviceRefusal(device);
     const std::wstring target = host::script::systemPath(path);
