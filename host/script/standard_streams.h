@@ -1,6 +1,7 @@
 // The standard streams, on every system: a program keeps their numbers for
-// them before it opens a file of its own. (Which file each stream is, on a
-// POSIX system: standard_streams_posix.h.)
+// them before it opens a file of its own, and their names for a message.
+// (Which file each stream is: standard_streams_posix.h,
+// standard_streams_windows.h.)
 #pragma once
 
 namespace host::script {
@@ -12,5 +13,8 @@ namespace host::script {
 // was closed: 1 standard input, 2 output, 4 error. Windows' C runtime keeps
 // its own: nothing to do there.
 unsigned keepStandardDescriptors();
+
+// The standard streams' names for a message, by number.
+inline constexpr const char* kStandardStreams[] = {"standard input", "standard output", "standard error"};
 
 }  // namespace host::script

@@ -1,10 +1,12 @@
 // The standard streams' files, on a POSIX system. A file a program writes
 // while it runs must be none of them: its bytes would be mixed with what
 // the program reads or says there (standard error sent to the same file,
-// say). Windows' files have no such identity to compare: nothing there.
+// say). Windows' counterpart: standard_streams_windows.h.
 #pragma once
 
 #include <sys/stat.h>
+
+#include "host/script/standard_streams.h"
 
 namespace host::script {
 
@@ -19,8 +21,5 @@ bool sameFile(const struct stat& a, const struct stat& b);
 // whose descriptor is open on the file that file describes, as 0, 1 or 2;
 // -1 when none is.
 int standardStreamOn(const struct stat& file, unsigned streams = 7);
-
-// The standard streams' names for a message, by number.
-inline constexpr const char* kStandardStreams[] = {"standard input", "standard output", "standard error"};
 
 }  // namespace host::script

@@ -8,10 +8,12 @@
 // terminal's top-left corner, so the game's cells are the pane's cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -161,6 +163,215 @@ TEST(GobblaHeadlessExe, CastsAndUnicodeNamesAsOnLinux) {
     const ProgramRun version = support::runProgram(argv);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("gobbla-headless ", 0), 0u) << version.out;
+}
+
+// ---- The player's files ----
+
+// A folder of 300 characters and more below the scratch folder: past
+// MAX_PATH (260) whatever the scratch folder's own length.
+const std::string kLong = std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+// A long path as messages show it: its first 32 bytes, cut.
+const std::string kLongShown = std::string(32, 'a') + "...";
+
+// One way a player's file can go wrong on Windows, run in a scratch folder
+// that holds own.keys (a key script), old.cast (an older cast), ro.cast (a
+// read-only one), a folder sub/, and own.keys again in the long folder.
+struct FileCase {
+    const char* name;
+    const char* program;  // "gobbla-headless.exe" or "gobbla.exe"
+    std::string args;     // shell words after the program: arguments, redirections
+    int status;
+    std::string says;                 // the whole line on standard error ("" for none)
+    const char* saidIn = nullptr;     // the file standard error goes to, when not a pipe
+    std::vector<std::string> made{};  // the files the run makes or replaces
+    bool console = false;             // gobbla.exe past its console check: run in a terminal
+};
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kCastLike = "--keys own.keys --max-ms 6000 --frames none --cast ";
+
+std::vector<FileCase> fileCases() {
+    const auto cast = [](const std::string& file, const std::string& why) {
+        return "gobbla-headless: cannot write the cast '" + file + "': " + why;
+    };
+    const auto keys = [](const char* program, const std::string& file, const std::string& why) {
+        return std::string(program) + ": cannot read the key script '" + file + "': " + why;
+    };
+    const auto recording = [](const std::string& file, const std::string& why) {
+        return "gobbla: cannot write the recording '" + file + "': " + why;
+    };
+    const char* r = "gobbla-headless";
+    return {
+        // A cast over its own key script, or over the records or messages,
+        // refused before the run, as on Linux.
+        {"CastOverItsKeyScript", "gobbla-headless.exe", kCastLike + "own.keys", 2,
+         cast("own.keys", "it is the key script's file")},
+        {"CastOverItsKeyScriptByAnotherName", "gobbla-headless.exe", kCastLike + "'.\\OWN.KEYS'", 2,
+         cast(".\\\\OWN.KEYS", "it is the key script's file")},
+        {"CastOverTheKeyScriptOnStandardInput", "gobbla-headless.exe",
+         "--max-ms 6000 --frames none --cast own.keys < own.keys", 2, cast("own.keys", "it is the key script's file")},
+        {"CastOverTheRecords", "gobbla-headless.exe", kCastLike + "out.txt > out.txt", 2,
+         cast("out.txt", "it is the file standard output goes to"), nullptr, {"out.txt"}},
+        {"CastOverTheMessages", "gobbla-headless.exe", kCastLike + "err.txt 2> err.txt", 2,
+         cast("err.txt", "it is the file standard error goes to"), "err.txt", {"err.txt"}},
+        {"CastOverAReadOnlyFile", "gobbla-headless.exe", kCastLike + "ro.cast", 2,
+         cast("ro.cast", "Permission denied")},
+        {"CastInNoFolder", "gobbla-headless.exe", kCastLike + "none/x.cast", 2,
+         cast("none/x.cast", "No such file or directory")},
+        {"CastReplacesAnOlderOne", "gobbla-headless.exe", kCastLike + "old.cast", 0, "", nullptr, {"old.cast"}},
+        // A recording into the file its messages go to: refused, the
+        // message there alone.
+        {"RecordingOverTheMessages", "gobbla.exe", "--record rec.keys 2>> rec.keys", 2,
+         recording("rec.keys", "it is the file standard error uses"), "rec.keys", {"rec.keys"}, true},
+        // Long paths: read, written and refused as short ones are.
+        {"CastAtALongPath", "gobbla-headless.exe",
+         "--keys " + kLong + "/own.keys --max-ms 6000 --frames none --cast " + kLong + "/c.cast", 0, "", nullptr,
+         {kLong + "/c.cast"}},
+        {"CastAtALongAbsolutePath", "gobbla-headless.exe",
+         "--keys \"Z:$PWD/" + kLong + "/own.keys\" --max-ms 6000 --frames none --cast \"Z:$PWD/" + kLong + "/d.cast\"",
+         0, "", nullptr, {kLong + "/d.cast"}},
+        {"CastAtALongPathOverItsKeyScript", "gobbla-headless.exe",
+         "--keys " + kLong + "/own.keys --max-ms 6000 --frames none --cast " + kLong + "/own.keys", 2,
+         cast(kLongShown, "it is the key script's file")},
+        {"CastAtALongPathInNoFolder", "gobbla-headless.exe", kCastLike + kLong + "/none/c.cast", 2,
+         cast(kLongShown, "No such file or directory")},
+        {"KeyScriptAtALongPathMissing", "gobbla-headless.exe", "--keys " + kLong + "/none.keys", 2,
+         keys(r, kLongShown, "No such file or directory")},
+        // The devices' names, in any case, with any extension, in any
+        // folder; and a folder.
+        {"KeyScriptNamedNul", "gobbla-headless.exe", "--keys nul.keys", 2,
+         keys(r, "nul.keys", "it names the device NUL, not a file")},
+        {"KeyScriptNamedAuxInAFolder", "gobbla-headless.exe", "--keys sub/Aux.keys", 2,
+         keys(r, "sub/Aux.keys", "it names the device AUX, not a file")},
+        {"KeyScriptNamedCom1", "gobbla-headless.exe", "--keys 'sub\\com1.txt'", 2,
+         keys(r, "sub\\\\com1.txt", "it names the device COM1, not a file")},
+        {"KeyScriptNamedLpt9", "gobbla-headless.exe", "--keys LPT9", 2,
+         keys(r, "LPT9", "it names the device LPT9, not a file")},
+        {"KeyScriptNamedConin", "gobbla-headless.exe", "--keys 'conin$'", 2,
+         keys(r, "conin$", "it names the device CONIN$, not a file")},
+        {"KeyScriptAFolder", "gobbla-headless.exe", "--keys sub", 2, keys(r, "sub", "Is a directory")},
+        {"CastNamedCon", "gobbla-headless.exe", kCastLike + "con.cast", 2,
+         cast("con.cast", "it names the device CON, not a file")},
+        {"CastNamedPrnWithSpaces", "gobbla-headless.exe", kCastLike + "'sub/prn .txt'", 2,
+         cast("sub/prn .txt", "it names the device PRN, not a file")},
+        {"CastAFolder", "gobbla-headless.exe", kCastLike + "sub", 2, cast("sub", "Is a directory")},
+        {"ReplayNamedAux", "gobbla.exe", "--replay aux.keys", 2,
+         keys("gobbla", "aux.keys", "it names the device AUX, not a file")},
+        {"ReplayNamedNul", "gobbla.exe", "--replay NUL", 2,
+         keys("gobbla", "NUL", "it names the device NUL, not a file")},
+        {"ReplayAFolder", "gobbla.exe", "--replay sub", 2, keys("gobbla", "sub", "Is a directory")},
+        {"RecordingNamedNul", "gobbla.exe", "--record nul.keys 2> err.txt", 2,
+         recording("nul.keys", "it names the device NUL, not a file"), "err.txt", {"err.txt"}, true},
+        {"RecordingNamedConout", "gobbla.exe", "--record 'sub/CONOUT$' 2> err.txt", 2,
+         recording("sub/CONOUT$", "it names the device CONOUT$, not a file"), "err.txt", {"err.txt"}, true},
+        {"RecordingAFolder", "gobbla.exe", "--record sub 2> err.txt", 2, recording("sub", "Is a directory"),
+         "err.txt", {"err.txt"}, true},
+    };
+}
+
+const std::string kOwnKeys = "0 enter\n5300 right\n";
+
+// Every file below folder, by its path from there, and what it holds.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files[std::filesystem::relative(e.path(), folder).string()] = support::readFile(e.path().string());
+    return files;
+}
+
+std::string withoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// Runs a case's line in folder; its exit status and standard error. A
+// program that never ends is stopped after a minute (status 124).
+ProgramRun runFileCase(const FileCase& c, const std::string& folder) {
+    const std::string line = "exec timeout -k 5 60 env GOBBLA_NO_STATE=1 " + wineEnv() + " '" + kWindowsBuild +
+                             "/programs/" + c.program + "' " + c.args;
+    if (!c.console) return support::runProgram({"sh", "-c", "cd '" + folder + "' && " + line});
+    // Wine gives a program in a terminal its console.
+    const TmuxSession tm(100, 40,
+                         "t=\"$(cd \"$(dirname \"$0\")\" && pwd)\"\n"
+                         "cd '" + folder + "'\n"
+                         "(" + line + ")\n"
+                         "echo $? > \"$t/status.part\"; mv \"$t/status.part\" \"$t/status\"\n"
+                         "exec sleep 1000\n");
+    ProgramRun r;
+    const auto status = tm.waitForFile("status", std::chrono::seconds(90));
+    if (status) r.status = std::stoi(*status);
+    else r.err = "no status in the terminal: " + tm.capture().dump();
+    return r;
+}
+
+class PlayersFiles : public ::testing::TestWithParam<FileCase> {};
+
+// Each refused with its words and its status, every file as it was and
+// nothing beside them; or written, a cast the Linux runner's to the byte.
+TEST_P(PlayersFiles, RefusedInWordsOrWrittenNothingElseChanged) {
+    const FileCase& c = GetParam();
+    ASSERT_TRUE(built(kHeadlessExe));
+    ASSERT_TRUE(built(kGobblaExe));
+    ScratchDir d;
+    d.write("own.keys", kOwnKeys);
+    d.write("old.cast", "an older cast\n");
+    d.write("ro.cast", "a cast kept\n");
+    std::filesystem::permissions(d.file("ro.cast"), std::filesystem::perms::owner_read);
+    std::filesystem::create_directories(d.file("sub"));
+    std::filesystem::create_directories(d.file(kLong));
+    d.write(kLong + "/own.keys", kOwnKeys);
+    auto before = filesBelow(d.path());
+
+    const ProgramRun r = runFileCase(c, d.path());
+    ASSERT_NE(r.status, 124) << "no end within a minute";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::string said = c.saidIn ? d.read(c.saidIn).value_or("") : r.err;
+    EXPECT_EQ(withoutCarriageReturns(said), c.says.empty() ? "" : c.says + "\n");
+    if (c.saidIn) {
+        EXPECT_EQ(r.err, "");
+    }
+
+    auto after = filesBelow(d.path());
+    for (const std::string& file : c.made) {
+        ASSERT_TRUE(after.contains(file)) << file << " was not made";
+        if (file.ends_with(".cast")) {
+            const support::Run linux = support::runHeadless(
+                kOwnKeys, {"--max-ms", "6000", "--frames", "none", "--cast", d.file("linux.cast")});
+            ASSERT_EQ(linux.status, 0) << linux.err;
+            EXPECT_TRUE(after[file] == d.read("linux.cast")) << file << " is not the Linux runner's cast";
+            std::filesystem::remove(d.file("linux.cast"));
+        }
+        after.erase(file);
+        before.erase(file);
+    }
+    // Nothing lost, changed or left behind (a part file, a file of a
+    // device's name).
+    for (const auto& [file, content] : after)
+        EXPECT_TRUE(before.contains(file) && before[file] == content) << file << " was made or changed";
+    for (const auto& [file, content] : before) EXPECT_TRUE(after.contains(file)) << file << " is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayersFiles, ::testing::ValuesIn(fileCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run ended from outside while it writes its cast (held on a pipe that
+// nobody reads, then killed) leaves nothing beside the cast's name: the
+// part file goes with the process's handle.
+TEST(GobblaHeadlessExe, ACastKilledInTheMiddleLeavesNothingBehind) {
+    ASSERT_TRUE(built(kHeadlessExe));
+    ScratchDir d;
+    d.write("own.keys", "0 enter\n60000 enter\n");
+    const ProgramRun r = support::runProgram(
+        {"sh", "-c",
+         "cd '" + d.path() + "' && { timeout -s KILL 4 env " + wineEnv() + " '" + kHeadlessExe +
+             "' --keys own.keys --cast c.cast; echo $? > status; } | sleep 6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(d.read("status"), "137\n") << "the runner was not held on its pipe";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(d.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"own.keys", "status"}));
 }
 
 // ---- The console object on the real console ----
