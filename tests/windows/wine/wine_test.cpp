@@ -163,6 +163,29 @@ TEST(GobblaHeadlessExe, CastsAndUnicodeNamesAsOnLinux) {
     EXPECT_EQ(version.out.rfind("gobbla-headless ", 0), 0u) << version.out;
 }
 
+// ---- Windows' own words for help ----
+
+// /?, -? and /help, as a Windows user asks any program for its help: the
+// help on standard output and exit 0, from both programs, with no console.
+TEST(WindowsPrograms, GiveTheirHelpForWindowsWordsForIt) {
+    struct Program {
+        std::string exe;
+        const char* usage;
+    };
+    for (const Program& p : {Program{kGobblaExe, "Usage: gobbla "}, Program{kHeadlessExe, "usage: gobbla-headless "}}) {
+        ASSERT_TRUE(built(p.exe));
+        for (const char* word : {"/?", "-?", "/help", "/HELP"}) {
+            SCOPED_TRACE(p.exe + " " + word);
+            std::vector<std::string> argv = wine();
+            argv.insert(argv.end(), {p.exe, word});
+            const ProgramRun r = support::runProgram(argv);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind(p.usage, 0), 0u) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 // ---- The console object on the real console ----
 
 struct Size {
