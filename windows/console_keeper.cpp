@@ -49,7 +49,44 @@ std::wstring titleOf() {
     return title;
 }
 
+bool modifierAlone(WORD key) {
+    switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
+
+bool consoleOfItsOwn() {
+    DWORD ids[2] = {};
+    const HWND window = ::GetConsoleWindow();
+    return ::GetConsoleProcessList(ids, 2) == 1 && window && ::IsWindowVisible(window);
+}
+
+void waitForAKey() {
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(in, &mode)) return;
+    // Ctrl-C as a key like any other, not an event.
+    ::SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    ::FlushConsoleInputBuffer(in);
+    for (;;) {
+        INPUT_RECORD r{};
+        DWORD n = 0;
+        if (!::ReadConsoleInputW(in, &r, 1, &n) || n == 0) break;
+        if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown && !modifierAlone(r.Event.KeyEvent.wVirtualKeyCode))
+            break;
+    }
+    ::SetConsoleMode(in, mode);
+}
 
 std::string ConsoleKeeper::take(ConsoleEventHandler handler) {
     Noted& n = *(noted_ = new Noted);

@@ -358,6 +358,52 @@ TEST_F(Keeper, CtrlCAsAKeyEndsTheGameNeverStartsIt) {
     EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0"));
 }
 
+// Started as Explorer starts it, alone in a console with a window of its
+// own (this program leaves the console before the game looks, and comes
+// back once it has: the recording it opens just after says so), the game
+// keeps the score line on the screen until a key, however it ended.
+class KeeperOwnWindow : public Keeper, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeeperOwnWindow, TheScoreStaysUntilAKey) {
+    const bool ctrlCAsAKey = GetParam();
+    ASSERT_TRUE(IsWindowVisible(GetConsoleWindow())) << "run in a console with a window (wineconsole)";
+    const std::string recording = workDir() + "\\own-window.keys";
+    DeleteFileA(recording.c_str());
+    Game game(L"--no-state --record \"" + std::wstring(recording.begin(), recording.end()) + L"\"", nullptr,
+              CREATE_SUSPENDED);
+    ASSERT_TRUE(game.started);
+    ASSERT_TRUE(FreeConsole());
+    ResumeThread(game.process.hThread);
+    const bool looked = waitFor([&] { return GetFileAttributesA(recording.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    ASSERT_TRUE(AttachConsole(game.process.dwProcessId)) << GetLastError();
+    ASSERT_TRUE(looked) << "the game never opened its recording";
+    const auto reopen = [](const wchar_t* name, DWORD which) {
+        SetStdHandle(which, CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    };
+    reopen(L"CONIN$", STD_INPUT_HANDLE);
+    SetConsoleCtrlHandler(ignoreEvents, TRUE);
+    startedAndShowingTheTitle(game);
+    if (ctrlCAsAKey)
+        press('C', L'\x03', LEFT_CTRL_PRESSED);
+    else
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    // Shown on the player's buffer, given back by then.
+    ASSERT_TRUE(waitFor([] { return shows(L"Press any key to close this window."); })) << "no plea to press a key";
+    reopen(L"CONOUT$", STD_OUTPUT_HANDLE);
+    EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0"));
+    // It waits, a shift key alone is no key, and then any key closes it.
+    EXPECT_FALSE(game.ended(1500ms).has_value()) << "it did not wait for a key";
+    press(VK_SHIFT, 0);
+    EXPECT_FALSE(game.ended(500ms).has_value()) << "a shift key alone closed it";
+    press(VK_SPACE, L' ');
+    EXPECT_EQ(game.ended(), 130u);
+    expectSame(before_, stateNow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KeeperOwnWindow, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CtrlCAsAKey" : "CtrlCEvent"; });
+
 TEST_F(Keeper, WithoutAConsoleTheRefusalChangesNothing) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const std::string path = workDir() + "\\refusal.txt";
