@@ -107,6 +107,23 @@ void expectSame(const ConsoleState& was, const ConsoleState& now) {
     EXPECT_TRUE(now.marker == was.marker) << "the player's text: " << utf8(now.marker) << " for " << utf8(was.marker);
 }
 
+// Whether a console window shown on the desktop is as large in pixels as
+// its window in cells in its font; a console sizes it a moment after the
+// cells change. A window not shown (Wine's in a terminal) is never sized.
+bool windowSizeSettled() {
+    const HWND window = GetConsoleWindow();
+    if (!window || !IsWindowVisible(window)) return true;
+    CONSOLE_FONT_INFO font{};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    RECT client{};
+    if (!GetCurrentConsoleFont(out(), FALSE, &font) || !GetConsoleScreenBufferInfo(out(), &info) ||
+        !GetClientRect(window, &client))
+        return false;
+    const COORD cell = GetConsoleFontSize(out(), font.nFont);
+    return client.right == cell.X * (info.srWindow.Right - info.srWindow.Left + 1) &&
+           client.bottom == cell.Y * (info.srWindow.Bottom - info.srWindow.Top + 1);
+}
+
 // The console as a player might have left it: nothing like the game's.
 void setKnownState(bool roomy) {
     SetConsoleTitleW(L"my-cmd \u043A\u043B\u044E\u0447");
@@ -238,6 +255,7 @@ protected:
         // The events sent to the game reach every program of the console.
         SetConsoleCtrlHandler(ignoreEvents, TRUE);
         setKnownState(true);
+        ASSERT_TRUE(waitFor(windowSizeSettled, 10s)) << "the console window never took its size";
         before_ = stateNow();
         // The known values took.
         ASSERT_EQ(before_.attributes, 0x1F);
@@ -430,6 +448,7 @@ TEST(KeeperSmall, AConsoleTooSmallShowsTheNoticeUntilCtrlC) {
     const COORD largest = GetLargestConsoleWindowSize(out());
     ASSERT_LT(largest.X, 50) << "run in a console narrower than the title";
     setKnownState(false);
+    ASSERT_TRUE(waitFor(windowSizeSettled, 10s)) << "the console window never took its size";
     const ConsoleState before = stateNow();
     Game game(L"--no-state");
     ASSERT_TRUE(game.started);
