@@ -15,8 +15,8 @@ set -eu
 play="cmake g++ make pkg-config libncurses-dev ncurses-term libasound2-dev"
 tests="libgtest-dev libgmock-dev libbenchmark-dev tmux sox alsa-utils python3
 desktop-file-utils man-db groff-base dpkg-dev file python3-pyte valgrind lintian
-xvfb xterm rxvt-unicode stterm"
-windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux librsvg2-bin icoutils"
+xvfb xterm rxvt-unicode stterm librsvg2-bin appstream"
+windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux xvfb librsvg2-bin icoutils"
 web="cmake make emscripten"
 web_tests="chromium fonts-dejavu-core"
 if [ "${1:-}" = "--play" ]; then

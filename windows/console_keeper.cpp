@@ -49,7 +49,64 @@ std::wstring titleOf() {
     return title;
 }
 
+bool modifierAlone(WORD key) {
+    switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL: return true;
+    default: return false;
+    }
+}
+
+// The window's place on the desktop, and its size in pixels. A console
+// sizes its window to the buffer's window in cells when it gets round to
+// it, after the call that changed them has returned (Wine's a little later,
+// from its own message loop): so the size is waited for, a moment at most,
+// before the program ends and leaves the console as it is then; a window
+// still of another size is sized as it was.
+void giveBackThePlace(HWND window, const RECT& was) {
+    const LONG width = was.right - was.left, height = was.bottom - was.top;
+    RECT now{};
+    const auto sizeBack = [&] {
+        return ::GetWindowRect(window, &now) && now.right - now.left == width && now.bottom - now.top == height;
+    };
+    for (int i = 0; i < 50 && !sizeBack(); ++i) ::Sleep(10);
+    const bool sized = sizeBack();
+    if (!::GetWindowRect(window, &now)) return;
+    if (!sized || now.left != was.left || now.top != was.top)
+        ::SetWindowPos(window, nullptr, was.left, was.top, width, height,
+                       (sized ? SWP_NOSIZE : 0) | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 }  // namespace
+
+bool consoleOfItsOwn() {
+    DWORD ids[2] = {};
+    const HWND window = ::GetConsoleWindow();
+    return ::GetConsoleProcessList(ids, 2) == 1 && window && ::IsWindowVisible(window);
+}
+
+void waitForAKey() {
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(in, &mode)) return;
+    // Ctrl-C as a key like any other, not an event.
+    ::SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    ::FlushConsoleInputBuffer(in);
+    for (;;) {
+        INPUT_RECORD r{};
+        DWORD n = 0;
+        if (!::ReadConsoleInputW(in, &r, 1, &n) || n == 0) break;
+        if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown && !modifierAlone(r.Event.KeyEvent.wVirtualKeyCode))
+            break;
+    }
+    ::SetConsoleMode(in, mode);
+}
 
 std::string ConsoleKeeper::take(ConsoleEventHandler handler) {
     Noted& n = *(noted_ = new Noted);
@@ -115,12 +172,7 @@ void ConsoleKeeper::giveBack() {
     ::SetConsoleCursorPosition(n.out, n.buffer.dwCursorPosition);
     ::SetConsoleTitleW(n.title.c_str());
     if (n.game && n.game != INVALID_HANDLE_VALUE) showWhole(n.out);
-    if (n.window) {
-        RECT place{};
-        if (::GetWindowRect(n.window, &place) && (place.left != n.place.left || place.top != n.place.top))
-            ::SetWindowPos(n.window, nullptr, n.place.left, n.place.top, 0, 0,
-                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    }
+    if (n.window) giveBackThePlace(n.window, n.place);
 }
 
 }  // namespace windows

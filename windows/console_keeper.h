@@ -21,6 +21,20 @@ enum class ConsoleEvent { ctrlC, ctrlBreak, close, logOff };
 // ending already by another way (which then gives the console back).
 using ConsoleEventHandler = void (*)(ConsoleEvent event);
 
+// Called by the main before the game, in the console as it was started;
+// whether that console was made for this program alone, in a window of
+// its own (started from Explorer, a double-click): such a window closes
+// with the program, and the score line with it. A console shared with a
+// shell (cmd, PowerShell) is not, nor one whose window is not shown
+// (Wine's in a terminal, which stays).
+bool consoleOfItsOwn();
+
+// Called by the main once the score line is shown, in a console of its
+// own; returns once a key is pressed (Ctrl-C and Ctrl-Break count, a
+// modifier key alone does not), or at once when the console cannot be
+// read. Any thread; the input mode is as it was after.
+void waitForAKey();
+
 class ConsoleKeeper {
 public:
     // Called by the main once it knows the game will play, before the

@@ -14,6 +14,12 @@ set(doc "${usr}/share/doc/${CPACK_PACKAGE_NAME}")
 set(here "${CMAKE_CURRENT_LIST_DIR}")
 set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
+# A package for every desktop: the icon as pictures too, not the SVG alone.
+if(NOT EXISTS "${usr}/share/icons/hicolor/48x48/apps/${CPACK_PACKAGE_NAME}.png")
+  message(FATAL_ERROR "The icon's PNG pictures are missing: install rsvg-convert "
+                      "(Debian's librsvg2-bin: tools/install-deps.sh) and configure the build again")
+endif()
+
 # Stripped already; the compilers' names (.comment) and .note go as well.
 # A script (the launcher) has nothing to strip.
 file(GLOB programs "${usr}/bin/*" "${usr}/games/*")

@@ -80,6 +80,19 @@ std::string environment(const wchar_t* name) {
 
 std::atomic<bool> gEnding{false};
 
+// A console made for the game alone closes with it: the score line stays
+// until a key (windows::consoleOfItsOwn, noted before the game).
+bool gOwnConsole = false;
+HANDLE gGameThread = nullptr;  // to stop it reading keys while an event's thread waits for one
+constexpr const char* kPressAKey = "Press any key to close this window.\n";
+
+void keepTheScoreShown() {
+    if (!gOwnConsole) return;
+    say(stdout, kPressAKey);
+    if (gGameThread && ::GetCurrentThreadId() != ::GetThreadId(gGameThread)) ::SuspendThread(gGameThread);
+    windows::waitForAKey();
+}
+
 // Gives the console back and reports the score, once, on whichever thread
 // ends the game first; false when another is doing so already. The console
 // lock stays taken when asked, so that nothing is drawn after the end.
@@ -110,12 +123,15 @@ int exitStatus(windows::ConsoleEvent event) {
 
 void onConsoleEvent(windows::ConsoleEvent event) {
     if (!end(true)) return;  // the game's own end is under way
+    // A window closing, or Windows logging off, waits for no one.
+    if (event == windows::ConsoleEvent::ctrlC || event == windows::ConsoleEvent::ctrlBreak) keepTheScoreShown();
     std::fflush(nullptr);
     ::ExitProcess(static_cast<UINT>(exitStatus(event)));
 }
 
 void onCtrlCKey() {
     if (end(true)) {
+        keepTheScoreShown();
         std::fflush(nullptr);
         ::ExitProcess(pl::kExitCtrlC);
     }
@@ -143,6 +159,8 @@ int beforeTheConsole() {
     }
     // A recording holds LF alone at each line's end, as on every system.
     _fmode = _O_BINARY;
+    gOwnConsole = windows::consoleOfItsOwn();
+    gGameThread = ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, FALSE, ::GetCurrentThreadId());
     if (const auto failed = p.player.openRecording()) return *failed;
     if (const std::string why = p.keeper.take(onConsoleEvent); !why.empty()) {
         p.keeper.giveBack();
@@ -180,5 +198,7 @@ int main() {
         windows::unlockConsole();
     });
     device::attach(&front);
-    return p.player.play([] { end(false); });
+    return p.player.play([] {
+        if (end(false)) keepTheScoreShown();
+    });
 }

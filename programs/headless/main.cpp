@@ -35,6 +35,14 @@ int fail(const std::string& message, int status, bool withUsage = false) {
     return status;
 }
 
+#ifdef _WIN32
+constexpr const char* kEndOfInput = "Ctrl-Z and Enter";
+#else
+constexpr const char* kEndOfInput = "Ctrl-D";
+#endif
+const std::string kTypedScriptHint = std::string("reading the key script from standard input (this terminal); end it with ") +
+                                     kEndOfInput + ", or see gobbla-headless --help";
+
 bool isOpen(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 || errno != EBADF;
@@ -119,6 +127,8 @@ int main(int argc, char** argv) {
             return fail(error, 2);
     } else {
         if (!wasOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
+        // Started alone in a terminal, the runner would wait without a word.
+        if (isatty(STDIN_FILENO)) std::cerr << "gobbla-headless: " << kTypedScriptHint << "\n";
         if (const std::string error = host::script::readKeyScript(STDIN_FILENO, "on standard input", script, warning);
             !error.empty())
             return fail(error, 2);

@@ -48,6 +48,15 @@ bool parseNumber(std::string_view text, T& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// /?, -? or /help in any case, as gobbla.exe takes them.
+bool isWindowsHelp(std::string_view arg) {
+    if (arg == "/?" || arg == "-?") return true;
+    if (arg.size() != 5 || arg[0] != '/') return false;
+    for (std::size_t i = 1; i < 5; ++i)
+        if ((arg[i] | 0x20) != "/help"[i]) return false;
+    return true;
+}
+
 std::string shown(std::string_view text) { return "'" + host::text::shownForMessage(text) + "'"; }
 
 }  // namespace
@@ -58,7 +67,7 @@ int mostFor(Variable v) {
     return 0;
 }
 
-std::string parseOptions(int argc, const char* const* argv, Options& o) {
+std::string parseOptions(int argc, const char* const* argv, Options& o, bool windowsHelpWords) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::optional<std::string> inlineValue;
@@ -114,7 +123,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         } else if (arg == "--cast") {
             if (!value(v) || v.empty()) return "--cast needs a file name";
             o.cast = v;
-        } else if (arg == "--help" || arg == "-h") {
+        } else if (arg == "--help" || arg == "-h" || (windowsHelpWords && isWindowsHelp(argv[i]))) {
             o.help = true;
             return "";
         } else if (arg == "--version") {

@@ -30,9 +30,18 @@ struct Options {
     bool version = false;  // print "gobbla-headless VERSION" and exit
 };
 
+// Whether Windows' own ways to ask for help (/?, -?, /help) are help too:
+// on Windows, as in gobbla.exe.
+#ifdef _WIN32
+inline constexpr bool kWindowsHelpWords = true;
+#else
+inline constexpr bool kWindowsHelpWords = false;
+#endif
+
 // Called by main with its arguments;
 // returns "" when they are good (options filled in), else a one-line
 // message in which every byte of an argument is shown printable.
-std::string parseOptions(int argc, const char* const* argv, Options& options);
+std::string parseOptions(int argc, const char* const* argv, Options& options,
+                         bool windowsHelpWords = kWindowsHelpWords);
 
 }  // namespace programs::headless

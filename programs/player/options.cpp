@@ -24,14 +24,22 @@ Options failed(Options o, std::string message) {
 
 }  // namespace
 
-Options parseOptions(const std::vector<std::string>& args, const Environment& env) {
+bool isWindowsHelp(const std::string& arg) {
+    if (arg == "/?" || arg == "-?") return true;
+    if (arg.size() != 5 || arg[0] != '/') return false;
+    for (std::size_t i = 1; i < 5; ++i)
+        if ((arg[i] | 0x20) != "/help"[i]) return false;
+    return true;
+}
+
+Options parseOptions(const std::vector<std::string>& args, const Environment& env, System system) {
     Options o;
     o.noState = set(env.noState);
     o.noColor = set(env.noColor);
     o.noResize = set(env.noResize);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
+        if (a == "--help" || a == "-h" || (system == System::windows && isWindowsHelp(a))) {
             o.action = Options::Action::help;
             return o;
         }
@@ -117,8 +125,9 @@ std::string helpText(System system) {
     const std::string common = windows ? "[--no-state] [--mute]" : "[--no-state] [--mute] [--no-resize]";
     std::string h = "Usage: gobbla " + common + "\n"
                     "       gobbla " + common + " --record FILE | --replay FILE\n"
-                    "       gobbla --help | --version\n"
-                    "\n";
+                    "       gobbla --help | --version\n";
+    if (windows) h += "       gobbla /?\n";
+    h += "\n";
     h += windows ? "Gobbla is a maze-chase arcade game for the Windows console. Steer the\n"
                    "yellow smiley through the maze and eat all its dots while four ghosts roam\n"
                    "it; for a while after a power pellet, a ghost that meets you is sent home\n"
@@ -161,8 +170,9 @@ std::string helpText(System system) {
     h += "  --record FILE  play, and write the game's keys to FILE as a key script\n"
          "  --replay FILE  play the key script FILE in real time, the keyboard ignored\n"
          "                 (and keep no best score: it was earned when recorded)\n"
-         "  -h, --help  print this help and exit\n"
-         "  --version   print the version and exit\n";
+         "  -h, --help  print this help and exit";
+    h += windows ? " (as do /?, -? and /help)\n" : "\n";
+    h += "  --version   print the version and exit\n";
     if (!windows)
         h += "\n"
              "A non-empty NO_COLOR in the environment draws the game without colours.\n";

@@ -35,11 +35,26 @@ struct Environment {
     const char* noResize = nullptr; // GOBBLA_NO_RESIZE
 };
 
+// The systems whose help differs (where the best score lives, what the
+// screen and the sound are, the exit statuses of the ways out), and whose
+// words for help differ: Windows' own /? (and -?, /help) as well.
+enum class System { posix, windows };
+#ifdef _WIN32
+inline constexpr System kThisSystem = System::windows;
+#else
+inline constexpr System kThisSystem = System::posix;
+#endif
+
 // Called by main with its arguments after the program name and its
 // environment; returns what to do. The first of --help, --version or a bad
 // argument decides; a bad argument's message names it, its control bytes
 // shown escaped. A variable counts when it is set and not empty.
-Options parseOptions(const std::vector<std::string>& args, const Environment& env = {});
+Options parseOptions(const std::vector<std::string>& args, const Environment& env = {},
+                     System system = kThisSystem);
+
+// Whether arg is one of Windows' own ways to ask a program for its help:
+// /?, -? or /help (/HELP and so on, as Windows' words take any case).
+bool isWindowsHelp(const std::string& arg);
 
 // The web page's arguments, from its address, for tests and demos.
 struct PageOptions {
@@ -56,15 +71,6 @@ struct PageOptions {
 // Called by the web page's main with its arguments after the program name;
 // returns what they ask for, or why they are refused.
 PageOptions parsePageOptions(const std::vector<std::string>& args);
-
-// The systems whose help differs (where the best score lives, what the
-// screen and the sound are, the exit statuses of the ways out).
-enum class System { posix, windows };
-#ifdef _WIN32
-inline constexpr System kThisSystem = System::windows;
-#else
-inline constexpr System kThisSystem = System::posix;
-#endif
 
 // Called by main; returns the text --help prints on standard output.
 std::string helpText(System system = kThisSystem);

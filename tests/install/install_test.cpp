@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -109,6 +110,13 @@ const Root kPackage{"deb", "deb/usr", "games/gobbla", {
     "share/man/man1/gobbla-headless.1.gz",
     "share/applications/gobbla.desktop",
     "share/icons/hicolor/scalable/apps/gobbla.svg",
+    "share/icons/hicolor/16x16/apps/gobbla.png",
+    "share/icons/hicolor/32x32/apps/gobbla.png",
+    "share/icons/hicolor/48x48/apps/gobbla.png",
+    "share/icons/hicolor/64x64/apps/gobbla.png",
+    "share/icons/hicolor/128x128/apps/gobbla.png",
+    "share/icons/hicolor/256x256/apps/gobbla.png",
+    "share/metainfo/org.example.gobbla.metainfo.xml",
     "share/doc/gobbla/copyright",
     "share/doc/gobbla/changelog.gz",
     "share/lintian/overrides/gobbla",
@@ -122,6 +130,13 @@ const Root kHome{"cmake_install", "home/.local", "bin/gobbla", {
     "share/man/man1/gobbla-headless.1",
     "share/applications/gobbla.desktop",
     "share/icons/hicolor/scalable/apps/gobbla.svg",
+    "share/icons/hicolor/16x16/apps/gobbla.png",
+    "share/icons/hicolor/32x32/apps/gobbla.png",
+    "share/icons/hicolor/48x48/apps/gobbla.png",
+    "share/icons/hicolor/64x64/apps/gobbla.png",
+    "share/icons/hicolor/128x128/apps/gobbla.png",
+    "share/icons/hicolor/256x256/apps/gobbla.png",
+    "share/metainfo/org.example.gobbla.metainfo.xml",
     "share/doc/gobbla/LICENSE",
     "share/doc/gobbla/CHANGELOG.md",
 }};
@@ -341,6 +356,73 @@ TEST(Installed, TheDesktopEntryIsValidAndStartsTheGameInATerminal) {
     EXPECT_NE(icon.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
 }
 
+// The icon as PNG pictures at the sizes a desktop's menus, docks and
+// software centres ask for, beside the SVG that not every one draws: each
+// a PNG of its own size, square, made from the one drawing.
+TEST(Installed, TheIconIsAPictureAtEachSizeADesktopAsksFor) {
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string n = std::to_string(size);
+        const std::string png = readFile(kInstalled + "/deb/usr/share/icons/hicolor/" + n + "x" + n + "/apps/gobbla.png");
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        // The width and the height, big-endian, after the header's name.
+        const auto word = [&png](std::size_t at) {
+            std::uint32_t v = 0;
+            for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+            return v;
+        };
+        EXPECT_EQ(word(16), static_cast<std::uint32_t>(size));
+        EXPECT_EQ(word(20), static_cast<std::uint32_t>(size));
+    }
+}
+
+// The element's text of each <tag ...>text</tag> in an XML text, in order.
+std::vector<std::string> elements(const std::string& xml, const std::string& tag) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; (at = xml.find("<" + tag, at)) != std::string::npos;) {
+        const char after = xml[at + tag.size() + 1];
+        if (after != '>' && after != ' ' && after != '/') {
+            ++at;
+            continue;
+        }
+        const auto end = xml.find('>', at);
+        found.push_back(xml.substr(at, end + 1 - at));
+        at = end;
+    }
+    return found;
+}
+
+// The AppStream metadata software centres show the game by: valid by
+// appstreamcli's own rules (no network asked), with the desktop entry as
+// what starts it and a release for each of CHANGELOG.md's, newest first.
+TEST(Installed, TheAppStreamMetadataIsValidAndNamesTheDesktopEntryAndEachRelease) {
+    const std::string file = kInstalled + "/deb/usr/share/metainfo/org.example.gobbla.metainfo.xml";
+    const ProgramRun check = sh("appstreamcli validate --no-net --pedantic --explain " + quoted(file));
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out.find("W: "), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("I: "), std::string::npos) << check.out;
+    const std::string xml = readFile(file);
+    for (const char* line : {"<id>org.example.gobbla</id>", "<launchable type=\"desktop-id\">gobbla.desktop</launchable>",
+                             "<project_license>MIT</project_license>", "<content_rating type=\"oars-1.1\">",
+                             "<name>Gobbla</name>"})
+        EXPECT_NE(xml.find(line), std::string::npos) << line << "\n" << xml;
+    // The entry it names is the one installed.
+    EXPECT_TRUE(fs::exists(kInstalled + "/deb/usr/share/applications/gobbla.desktop"));
+
+    std::vector<std::string> releases;
+    for (const auto& line : linesOf(readFile(kInstalled + "/home/.local/share/doc/gobbla/CHANGELOG.md")))
+        if (line.rfind("## [", 0) == 0 && line != "## [Unreleased]") {
+            const std::string version = line.substr(4, line.find(']') - 4);
+            releases.push_back("<release version=\"" + version + "\" date=\"" + line.substr(line.find("] - ") + 4) + "\"");
+        }
+    ASSERT_FALSE(releases.empty());
+    std::vector<std::string> listed;
+    for (const std::string& r : elements(xml, "release")) listed.push_back(r.substr(0, r.find('"', r.find("date=") + 6) + 1));
+    EXPECT_EQ(listed, releases);
+}
+
 // The README's install for good, into ~/.local of a scratch home. A login
 // shell there, with the lines Debian's ~/.profile gives every new user,
 // finds the programs by name, and the desktop entry's command (the
@@ -381,6 +463,7 @@ struct Page {
     const char* name;
     const char* whatis;                 // what lexgrog reads from NAME
     std::vector<const char*> answers;   // what a reader looks for
+    std::vector<const char*> once = {};  // what it says in one place only (each variable one entry)
 };
 
 void PrintTo(const Page& p, std::ostream* os) { *os << p.name << "(" << p.section << ")"; }
@@ -413,6 +496,12 @@ TEST_P(ManualPages, ReadWithoutWarningsFromWhereManLooks) {
         else if (!words.empty() && words.back() != ' ') words += ' ';
     }
     for (const char* a : p.answers) EXPECT_NE(words.find(a), std::string::npos) << a << "\n" << words;
+    for (const char* o : p.once) {
+        const std::string w = o;
+        const auto first = words.find(w);
+        EXPECT_NE(first, std::string::npos) << o;
+        EXPECT_EQ(words.find(w, first + 1), std::string::npos) << o << " twice:\n" << words;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -421,7 +510,8 @@ INSTANTIATE_TEST_SUITE_P(
         Page{"6", "gobbla", "gobbla - maze-chase arcade game",
              {"arrow keys", "H, K, M, P", "any key", "Ctrl-C", "50 columns by 25 rows", "30 columns by 31 rows",
               "ALSA's default device", "best-score", "XDG_STATE_HOME", "GOBBLA_NO_STATE", "--no-state",
-              "--help", "--version", "EXIT STATUS", "FILES", "--no-resize", "GOBBLA_NO_RESIZE"}},
+              "--help", "--version", "EXIT STATUS", "FILES", "--no-resize", "GOBBLA_NO_RESIZE"},
+             {"NO_COLOR", "GOBBLA_NO_STATE When", "TERM The terminal's type"}},
         Page{"6", "gobbla-launch", "gobbla-launch - open a terminal window",
              {"50 columns by 32 rows", "TERMINAL", "x-terminal-emulator", "until a key"}},
         Page{"1", "gobbla-headless", "gobbla-headless - play Gobbla from a key script",

@@ -84,6 +84,47 @@ TEST(GobblaOptions, EachArgumentListDecidesOneThing) {
     }
 }
 
+// Windows' own ways to ask for help are help there; elsewhere they are
+// what they look like, a bad option or argument, as before.
+TEST(GobblaOptions, WindowsWordsForHelpAreHelpOnWindowsAlone) {
+    using programs::player::System;
+    struct WordsCase {
+        std::vector<std::string> args;
+        Action onWindows;
+        const char* elsewhere;  // the message on Linux
+    };
+    const WordsCase cases[] = {
+        {{"/?"}, Action::help, "gobbla: unexpected argument '/?'"},
+        {{"-?"}, Action::help, "gobbla: unknown option '-?'"},
+        {{"/help"}, Action::help, "gobbla: unexpected argument '/help'"},
+        {{"/HELP"}, Action::help, "gobbla: unexpected argument '/HELP'"},
+        {{"/Help"}, Action::help, "gobbla: unexpected argument '/Help'"},
+        {{"--no-state", "/?"}, Action::help, "gobbla: unexpected argument '/?'"},
+        {{"/?", "--bogus"}, Action::help, "gobbla: unexpected argument '/?'"},
+        // Nothing like them is.
+        {{"/h"}, Action::error, "gobbla: unexpected argument '/h'"},
+        {{"/helpme"}, Action::error, "gobbla: unexpected argument '/helpme'"},
+        {{"/hel"}, Action::error, "gobbla: unexpected argument '/hel'"},
+        {{"/?x"}, Action::error, "gobbla: unexpected argument '/?x'"},
+        {{"-help"}, Action::error, "gobbla: unknown option '-help'"},
+        {{"--?"}, Action::error, "gobbla: unknown option '--?'"},
+    };
+    for (const WordsCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Options windows = parseOptions(c.args, {}, System::windows);
+        EXPECT_EQ(windows.action, c.onWindows);
+        if (c.onWindows == Action::error) {
+            EXPECT_EQ(windows.error, c.elsewhere);
+        }
+        const Options posix = parseOptions(c.args, {}, System::posix);
+        EXPECT_EQ(posix.action, Action::error);
+        EXPECT_EQ(posix.error, c.elsewhere);
+    }
+    // The help says so on Windows.
+    EXPECT_NE(programs::player::helpText(System::windows).find("/?"), std::string::npos);
+    EXPECT_EQ(programs::player::helpText(System::posix).find("/?"), std::string::npos);
+}
+
 TEST(GobblaOptions, TheEnvironmentCountsWhenSetAndNotEmpty) {
     struct Env {
         const char* noState;

@@ -107,6 +107,23 @@ void expectSame(const ConsoleState& was, const ConsoleState& now) {
     EXPECT_TRUE(now.marker == was.marker) << "the player's text: " << utf8(now.marker) << " for " << utf8(was.marker);
 }
 
+// Whether a console window shown on the desktop is as large in pixels as
+// its window in cells in its font; a console sizes it a moment after the
+// cells change. A window not shown (Wine's in a terminal) is never sized.
+bool windowSizeSettled() {
+    const HWND window = GetConsoleWindow();
+    if (!window || !IsWindowVisible(window)) return true;
+    CONSOLE_FONT_INFO font{};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    RECT client{};
+    if (!GetCurrentConsoleFont(out(), FALSE, &font) || !GetConsoleScreenBufferInfo(out(), &info) ||
+        !GetClientRect(window, &client))
+        return false;
+    const COORD cell = GetConsoleFontSize(out(), font.nFont);
+    return client.right == cell.X * (info.srWindow.Right - info.srWindow.Left + 1) &&
+           client.bottom == cell.Y * (info.srWindow.Bottom - info.srWindow.Top + 1);
+}
+
 // The console as a player might have left it: nothing like the game's.
 void setKnownState(bool roomy) {
     SetConsoleTitleW(L"my-cmd \u043A\u043B\u044E\u0447");
@@ -238,6 +255,7 @@ protected:
         // The events sent to the game reach every program of the console.
         SetConsoleCtrlHandler(ignoreEvents, TRUE);
         setKnownState(true);
+        ASSERT_TRUE(waitFor(windowSizeSettled, 10s)) << "the console window never took its size";
         before_ = stateNow();
         // The known values took.
         ASSERT_EQ(before_.attributes, 0x1F);
@@ -358,6 +376,52 @@ TEST_F(Keeper, CtrlCAsAKeyEndsTheGameNeverStartsIt) {
     EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0"));
 }
 
+// Started as Explorer starts it, alone in a console with a window of its
+// own (this program leaves the console before the game looks, and comes
+// back once it has: the recording it opens just after says so), the game
+// keeps the score line on the screen until a key, however it ended.
+class KeeperOwnWindow : public Keeper, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeeperOwnWindow, TheScoreStaysUntilAKey) {
+    const bool ctrlCAsAKey = GetParam();
+    ASSERT_TRUE(IsWindowVisible(GetConsoleWindow())) << "run in a console with a window (wineconsole)";
+    const std::string recording = workDir() + "\\own-window.keys";
+    DeleteFileA(recording.c_str());
+    Game game(L"--no-state --record \"" + std::wstring(recording.begin(), recording.end()) + L"\"", nullptr,
+              CREATE_SUSPENDED);
+    ASSERT_TRUE(game.started);
+    ASSERT_TRUE(FreeConsole());
+    ResumeThread(game.process.hThread);
+    const bool looked = waitFor([&] { return GetFileAttributesA(recording.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    ASSERT_TRUE(AttachConsole(game.process.dwProcessId)) << GetLastError();
+    ASSERT_TRUE(looked) << "the game never opened its recording";
+    const auto reopen = [](const wchar_t* name, DWORD which) {
+        SetStdHandle(which, CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    };
+    reopen(L"CONIN$", STD_INPUT_HANDLE);
+    SetConsoleCtrlHandler(ignoreEvents, TRUE);
+    startedAndShowingTheTitle(game);
+    if (ctrlCAsAKey)
+        press('C', L'\x03', LEFT_CTRL_PRESSED);
+    else
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    // Shown on the player's buffer, given back by then.
+    ASSERT_TRUE(waitFor([] { return shows(L"Press any key to close this window."); })) << "no plea to press a key";
+    reopen(L"CONOUT$", STD_OUTPUT_HANDLE);
+    EXPECT_TRUE(scoreLineShown(L"Gobbla: score 0"));
+    // It waits, a shift key alone is no key, and then any key closes it.
+    EXPECT_FALSE(game.ended(1500ms).has_value()) << "it did not wait for a key";
+    press(VK_SHIFT, 0);
+    EXPECT_FALSE(game.ended(500ms).has_value()) << "a shift key alone closed it";
+    press(VK_SPACE, L' ');
+    EXPECT_EQ(game.ended(), 130u);
+    expectSame(before_, stateNow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KeeperOwnWindow, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CtrlCAsAKey" : "CtrlCEvent"; });
+
 TEST_F(Keeper, WithoutAConsoleTheRefusalChangesNothing) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const std::string path = workDir() + "\\refusal.txt";
@@ -384,6 +448,7 @@ TEST(KeeperSmall, AConsoleTooSmallShowsTheNoticeUntilCtrlC) {
     const COORD largest = GetLargestConsoleWindowSize(out());
     ASSERT_LT(largest.X, 50) << "run in a console narrower than the title";
     setKnownState(false);
+    ASSERT_TRUE(waitFor(windowSizeSettled, 10s)) << "the console window never took its size";
     const ConsoleState before = stateNow();
     Game game(L"--no-state");
     ASSERT_TRUE(game.started);

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -606,3 +608,89 @@ TEST(RunnerRecords, CellsShowAsUnicodeAndAttributesAsHex) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TtyRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// gobbla-headless with a terminal on its standard input, as when a person
+// starts it alone in a shell: the script's lines are typed into the
+// terminal once the runner has said anything on standard error (or after
+// ten seconds), then Ctrl-D ends them.
+TtyRun runOnATerminal(const std::string& typed, const std::vector<std::string>& args) {
+    TtyRun r;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return r;
+    const support::ScratchDir dir("tty");
+    const std::string outPath = dir.file("out"), errPath = dir.file("err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(slave, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        close(master);
+        const std::string path = support::headlessPath();
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(slave);
+    int status = 0;
+    pid_t done = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until && !(dir.read("err") && !dir.read("err")->empty()) &&
+           (done = waitpid(pid, &status, WNOHANG)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string keys = typed + "\x04";
+    if (done == 0 && write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        ADD_FAILURE() << "typing";
+    // Bounded: a runner that never ends fails the test, and is ended.
+    const auto most = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (done == 0 && (done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < most)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done != pid) {
+        ADD_FAILURE() << "the runner did not end within a minute of Ctrl-D";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        r.status = WEXITSTATUS(status);
+    }
+    close(master);
+    r.out = dir.read("out").value_or("");
+    r.err = dir.read("err").value_or("");
+    return r;
+}
+
+}  // namespace
+
+// Started alone in a terminal, the runner says where it reads its script
+// and where its help is, then reads the script typed there as from any
+// standard input: the same records, the same status. With --keys, or with
+// standard input from a file or a pipe, it says nothing.
+TEST(RunnerScripts, OnATerminalItSaysWhereItReadsTheScriptThenReadsIt) {
+    const std::vector<std::string> args = {"--max-ms", "6000"};
+    const TtyRun typed = runOnATerminal("0 enter\n5300 77\n", args);
+    EXPECT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(typed.err,
+              "gobbla-headless: reading the key script from standard input (this terminal); end it with Ctrl-D, "
+              "or see gobbla-headless --help\n");
+    const support::Run piped = runHeadless("0 enter\n5300 77\n", args);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_FALSE(piped.out.empty());
+    EXPECT_EQ(typed.out, piped.out);
+
+    const support::ScratchDir dir("keys");
+    dir.write("keys", "0 enter\n5300 77\n");
+    const TtyRun fromFile = runOnATerminal("", {"--keys", dir.file("keys"), "--max-ms", "6000"});
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(fromFile.out, piped.out);
+}

@@ -374,6 +374,29 @@ TEST(GobblaHeadlessExe, ACastKilledInTheMiddleLeavesNothingBehind) {
     EXPECT_EQ(names, (std::vector<std::string>{"own.keys", "status"}));
 }
 
+// ---- Windows' own words for help ----
+
+// /?, -? and /help, as a Windows user asks any program for its help: the
+// help on standard output and exit 0, from both programs, with no console.
+TEST(WindowsPrograms, GiveTheirHelpForWindowsWordsForIt) {
+    struct Program {
+        std::string exe;
+        const char* usage;
+    };
+    for (const Program& p : {Program{kGobblaExe, "Usage: gobbla "}, Program{kHeadlessExe, "usage: gobbla-headless "}}) {
+        ASSERT_TRUE(built(p.exe));
+        for (const char* word : {"/?", "-?", "/help", "/HELP"}) {
+            SCOPED_TRACE(p.exe + " " + word);
+            std::vector<std::string> argv = wine();
+            argv.insert(argv.end(), {p.exe, word});
+            const ProgramRun r = support::runProgram(argv);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind(p.usage, 0), 0u) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 // ---- The console object on the real console ----
 
 struct Size {
@@ -456,6 +479,42 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = info.param.name;
         return name.substr(name.find('.') + 1);
     });
+
+// The same in a console window on a desktop (wineconsole on a private X
+// display), where the window's size in pixels is given back too, and where
+// a game alone in its console keeps its score shown until a key.
+void runWindowedKeeperCase(const char* name) {
+    ASSERT_TRUE(built(kKeeperExe));
+    ASSERT_TRUE(built(kGobblaExe));
+    ScratchDir dir("windowed");
+    const ProgramRun r = support::runProgram(
+        {"env", "WINEPREFIX=" + kWindowsBuild + "/wineprefix", "GOBBLA_KEEPER_DIR=Z:" + dir.path(), "timeout", "200",
+         "sh", GOBBLA_WINDOWED, GOBBLA_WINE_RUN, kKeeperExe, std::string("--gtest_filter=") + name,
+         "--gtest_output=xml:Z:" + dir.file("results.xml")});
+    const auto results = dir.read("results.xml");
+    ASSERT_TRUE(results.has_value()) << "status " << r.status << ": " << r.err;
+    EXPECT_NE(results->find("tests=\"1\""), std::string::npos) << "no such case: " << *results;
+    EXPECT_NE(results->find("failures=\"0\""), std::string::npos) << *results;
+    EXPECT_EQ(results->find("<skipped"), std::string::npos) << *results;
+}
+
+class ConsoleWindowGivenBack : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConsoleWindowGivenBack, EveryValueReadsBackAsItWasPixelsToo) { runWindowedKeeperCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Endings, ConsoleWindowGivenBack,
+                         ::testing::Values("Keeper.GameOverGivesEverythingBackAndPrintsTheScore",
+                                           "Keeper.CtrlCEventGivesEverythingBack",
+                                           "Keeper.CtrlCAsAKeyEndsTheGameNeverStartsIt",
+                                           "Endings/KeeperOwnWindow.TheScoreStaysUntilAKey/CtrlCEvent",
+                                           "Endings/KeeperOwnWindow.TheScoreStaysUntilAKey/CtrlCAsAKey"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name = name.substr(name.find('.') + 1);
+                             for (char& c : name)
+                                 if (c == '/') c = '_';
+                             return name;
+                         });
 
 // A whole game to its end, recorded on Windows: the console comes back,
 // and the Linux runner replays the recording to the very screen the game
