@@ -1,6 +1,7 @@
 // The best-score file: read whole, replaced whole, one writer at a time.
 #include "programs/player/best_score_file.h"
 
+#include <algorithm>
 #include <string_view>
 #include <thread>
 
@@ -29,15 +30,6 @@ std::optional<int> readIn(const files::Folder& f) {
 
 }  // namespace
 
-#ifdef _WIN32
-// Windows' side of the seam tells no file that cannot be read apart yet:
-// there, every failure reads as no score.
-std::optional<std::string> files::Folder::read(const char* name, std::size_t most, std::string& cannot) const {
-    cannot.clear();
-    return read(name, most);
-}
-#endif
-
 namespace {
 
 // Why the file that stands in the folder cannot be read, or an empty
@@ -48,34 +40,19 @@ std::string unreadableIn(const files::Folder& f) {
     return cannot;
 }
 
-// A path as a message shows it. Windows' separators stay as they are (a
-// backslash shown doubled would make every path there look wrong); no
-// other byte reaches the terminal raw.
-std::string shownPath(std::string_view path) {
-#ifdef _WIN32
-    std::string shown;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = path.find_first_of("\\/", start);
-        shown += host::text::shownForMessage(path.substr(start, end - start), 200);
-        if (end == std::string_view::npos) return shown;
-        shown += path[end];
-        start = end + 1;
-    }
-#else
-    return host::text::shownForMessage(path, 200);
-#endif
-}
-
 // A reason as a message may show it: the path it begins with (the folder,
 // one on the way to it, or a file in it) comes from the environment, so it
 // reaches the terminal only as shownForMessage gives it.
 std::string shown(const std::string& why, const std::string& folder) {
+    // Either system's separator before the file's name.
     const std::string longest = folder + "/" + kLock;
+    const auto same = [](char a, char b) { return a == b || ((a == '/' || a == '\\') && (b == '/' || b == '\\')); };
     std::size_t path = std::string::npos;
     for (std::size_t k = why.find(": "); k != std::string::npos; k = why.find(": ", k + 1))
-        if (k <= longest.size() && longest.compare(0, k, why, 0, k) == 0) path = k;
-    if (path == std::string::npos) return host::text::shownForMessage(why, 200);
-    return shownPath(std::string_view(why).substr(0, path)) + why.substr(path);
+        if (k <= longest.size() && std::equal(why.begin(), why.begin() + static_cast<std::ptrdiff_t>(k), longest.begin(), same))
+            path = k;
+    if (path == std::string::npos) return host::text::shownForMessage(why, files::kMostShownPath);
+    return files::shownPath(std::string_view(why).substr(0, path)) + why.substr(path);
 }
 
 }  // namespace

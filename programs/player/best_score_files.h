@@ -3,6 +3,7 @@
 // best_score_windows.cpp each define them; the build picks one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,5 +53,13 @@ private:
     std::intptr_t folder_ = -1;  // the open folder, where the system has one
     std::intptr_t lock_ = -1;
 };
+
+// How much of a path a message shows, in bytes.
+inline constexpr std::size_t kMostShownPath = 200;
+
+// Called by the file store for its messages; a path (which comes from the
+// environment) as a message may show it: no byte reaches the terminal raw,
+// and each system's separators stay as they are.
+std::string shownPath(std::string_view path);
 
 }  // namespace programs::player::best_score::files

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "host/text/shown.h"
 #include "programs/player/best_score_files.h"
 
 namespace programs::player::best_score::files {
@@ -158,5 +159,7 @@ std::string Folder::replace(const char* name, std::string_view contents) {
 }
 
 std::string Folder::pathOf(const char* name) const { return path_ + "/" + name; }
+
+std::string shownPath(std::string_view path) { return host::text::shownForMessage(path, kMostShownPath); }
 
 }  // namespace programs::player::best_score::files

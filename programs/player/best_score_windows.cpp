@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "host/text/shown.h"
 #include "programs/player/best_score_files.h"
 #include "windows/unicode.h"
 
@@ -68,16 +69,35 @@ std::string Folder::open(const std::string& path, bool create) {
 }
 
 std::optional<std::string> Folder::read(const char* name, std::size_t most) const {
+    std::string cannot;
+    return read(name, most, cannot);
+}
+
+std::optional<std::string> Folder::read(const char* name, std::size_t most, std::string& cannot) const {
+    cannot.clear();
     const HANDLE h = openFile(pathOf(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               OPEN_EXISTING);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (h == INVALID_HANDLE_VALUE) {
+        // Nothing there, or a folder (which opens only for its attributes):
+        // no score. Anything else stands there and cannot be read.
+        const DWORD error = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(wide(pathOf(name)).c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && !folder) {
+            ::SetLastError(error);
+            cannot = failure(pathOf(name));
+        }
+        return std::nullopt;
+    }
     std::optional<std::string> contents;
     LARGE_INTEGER size{};
     if (!isLinkOrFolder(h) && ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileSizeEx(h, &size) &&
         size.QuadPart <= static_cast<LONGLONG>(most)) {
         std::string buffer(most + 1, '\0');
         DWORD got = 0;
-        if (::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got <= most)
+        if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            cannot = failure(pathOf(name));
+        else if (got <= most)
             contents = buffer.substr(0, got);
     }
     ::CloseHandle(h);
@@ -133,5 +153,18 @@ std::string Folder::replace(const char* name, std::string_view contents) {
 }
 
 std::string Folder::pathOf(const char* name) const { return path_ + "\\" + name; }
+
+std::string shownPath(std::string_view path) {
+    // Each name shown as plain text; the separators as they are (a
+    // backslash shown doubled would make every path look wrong).
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find_first_of("\\/", start);
+        shown += host::text::shownForMessage(path.substr(start, end - start), kMostShownPath);
+        if (end == std::string_view::npos) return shown;
+        shown += path[end];
+        start = end + 1;
+    }
+}
 
 }  // namespace programs::player::best_score::files

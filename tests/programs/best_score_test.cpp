@@ -617,6 +617,26 @@ TEST_F(BestScore, AGameHoldingTheLockIsWaitedForABoundedTimeOnly) {
     EXPECT_EQ(contents(), "700\n");
 }
 
+#ifdef _WIN32
+// Windows' way of a file that cannot be read: another program holds it
+// open without sharing it. The score it holds is nobody's to replace.
+TEST_F(BestScore, AFileAnotherProgramHoldsIsKeptAndTheGameSaysWhy) {
+    put("5000\n");
+    const HANDLE held = ::CreateFileA(file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(bs::read(folder_), std::nullopt);
+    const bs::Recorded r = bs::record(folder_, 70);
+    EXPECT_FALSE(r.kept);
+    EXPECT_EQ(r.best, 70);
+    EXPECT_NE(r.error.find("best-score"), std::string::npos) << r.error;
+    EXPECT_TRUE(bs::worthWarning(70, r));
+    EXPECT_EQ(bs::scoreLine(70, r).find("new best"), std::string::npos) << bs::scoreLine(70, r);
+    ::CloseHandle(held);
+    EXPECT_EQ(contents(), "5000\n");
+}
+#endif
+
 #ifndef _WIN32
 // Where the game may write: a folder the user owns and nobody else can
 // write to, after any link to it; the lock and the temporary file never
