@@ -241,10 +241,11 @@ TEST(IgnoredSignals, StayIgnored) {
     EXPECT_EQ(tm.dir().read("before"), tm.dir().read("after"));
 }
 
-// A terminal that closes when the game ends (the game is the pane's own
-// command, the session leader) keeps the score until a key, which does
-// not reach the shell; from a shell with job control (the game a job of
-// its own) the game ends at once, the score on the shell's screen.
+// A terminal that closes when the game ends (the game in the session
+// leader's process group: the pane's own command, or run by a shell
+// without job control, as a desktop's terminal runs it) keeps the score
+// until a key; from a shell with job control (the game a job of its own)
+// the game ends at once, the score on the shell's screen.
 struct Owner {
     const char* name;
     const char* script;  // before the game's command line
@@ -260,8 +261,9 @@ TEST_P(TerminalOwner, KeepsTheScoreUntilAKeyOnlyInATerminalOfItsOwn) {
     const std::string game = "env XDG_STATE_HOME=\"$PWD/state\" " + kEnv + " '" + kGobbla + "' --mute";
     std::string script = "cd \"$(dirname \"$0\")\"\n";
     script += o.script;
-    if (o.alone) script += "echo $$ > pid\nexec " + game + "\n";
-    else script += "sh -c 'echo $$ > pid; exec " + game + "'\necho $? > status\nexec sleep 1000\n";
+    // The game's status is noted by the pane's shell either way: tmux
+    // itself sometimes loses a pane's status when the pane closes.
+    script += "sh -c 'echo $$ > pid; exec " + game + "'\necho $? > status\nexec sleep 1000\n";
     TmuxSession tm(80, 40, script);
     const long pid = tm.programPid();
     ASSERT_GT(pid, 0);
@@ -281,9 +283,8 @@ TEST_P(TerminalOwner, KeepsTheScoreUntilAKeyOnlyInATerminalOfItsOwn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);
         EXPECT_TRUE(scoreShown(tm.capture())) << tm.capture().dump();
-        tm.tmux({"set-option", "-g", "remain-on-exit", "on"});
         tm.keys({"C-c"});  // a key here, as any other
-        ASSERT_TRUE(tm.waitForDisplay("#{pane_dead} #{pane_dead_status}", "1 0")) << tm.capture().dump();
+        EXPECT_EQ(tm.waitForFile("status"), "0\n") << tm.capture().dump();
     } else {
         EXPECT_EQ(tm.waitForFile("status"), "0\n");
         EXPECT_FALSE(tm.capture().find(kClosing).has_value()) << tm.capture().dump();
@@ -291,7 +292,7 @@ TEST_P(TerminalOwner, KeepsTheScoreUntilAKeyOnlyInATerminalOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, TerminalOwner,
-                         ::testing::Values(Owner{"the_panes_own_command", "", true},
+                         ::testing::Values(Owner{"in_the_session_leaders_group", "", true},
                                            Owner{"from_a_shell_with_jobs", "set -m\n", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
