@@ -50,6 +50,9 @@ std::string scoreLine(int score, const std::optional<Recorded>& recorded) {
         if (before) line += " (the best was " + std::to_string(*before) + ")";
         return line;
     }
+    // Nothing known and nothing kept (a file that could not be read, a
+    // folder that cannot be written): no best to tell of but this game's own.
+    if (!recorded->kept && !before) return line;
     return line + ", best " + std::to_string(recorded->best);
 }
 

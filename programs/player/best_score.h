@@ -61,7 +61,8 @@ inline constexpr std::size_t kMostBytes = 16;
 std::optional<int> parse(std::string_view contents);
 
 // Called by the player's program after the game; the line it prints:
-// "Gobbla: score S" without a best score (none kept, or --no-state),
+// "Gobbla: score S" without a best score (none kept, --no-state, or none
+// known and this game's not kept either: a file that could not be read),
 // "Gobbla: score S, best B" when the best stands,
 // "Gobbla: score S, a new best (the best was B)" when this game beat it,
 // "Gobbla: score S, a new best" for the first best score of all (above 0).

@@ -510,11 +510,10 @@ TEST(BestScoreRule, TheHigherWinsAndOnlyABeatenStoreIsWritten) {
         {"beaten", 120, "", "", 500, 500, true, "Gobbla: score 500, a new best (the best was 120)", false},
         {"not taken, beaten", 900, "x: busy", "", 1200, 900, false, "Gobbla: score 1200, best 1200", true},
         {"not taken, below", 900, "x: busy", "", 100, 900, false, "Gobbla: score 100, best 900", false},
-        {"not taken, none held", std::nullopt, "x: not ours", "", 50, std::nullopt, false, "Gobbla: score 50, best 50",
-         true},
+        // Nothing known and nothing kept: no best to tell of.
+        {"not taken, none held", std::nullopt, "x: not ours", "", 50, std::nullopt, false, "Gobbla: score 50", true},
         {"not written", 100, "", "x: full", 500, 100, false, "Gobbla: score 500, best 500", true},
-        {"a score below 0 is never written", std::nullopt, "", "", -1, std::nullopt, false, "Gobbla: score -1, best -1",
-         false},
+        {"a score below 0 is never written", std::nullopt, "", "", -1, std::nullopt, false, "Gobbla: score -1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

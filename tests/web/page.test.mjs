@@ -212,9 +212,9 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     const score = Number(/Score: *(\d+)/.exec(over.rows.join('\n'))[1]);
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('Gobbla: score'));
-    // Nothing kept before and nothing written: the score is the best, not a new one kept.
+    // Nothing kept before and nothing written: no best to tell of, and why.
     assert.equal(await line(),
-      `Gobbla: score ${score}, best ${score} (the best score is not kept: the browser keeps no local storage here)Play again`);
+      `Gobbla: score ${score} (the best score is not kept: the browser keeps no local storage here)Play again`);
     assert.deepEqual(page.errors, []);
   });
 
