@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -524,11 +525,17 @@ TEST_P(SizeBackOnSignal, GivesTheStartsSizeBack) {
         m.setWindow({0, 0, 49, 24});
         TerminalHost host;
         if (host.start(pty.slave(), pty.slave()) != "") ::_exit(3);
-        // The terminal does not grow: the signal comes while the game waits.
-        std::thread([sig] {
-            std::this_thread::sleep_for(200ms);
-            ::kill(::getpid(), sig);
-        }).detach();
+        // The terminal does not grow: the signal comes while the game waits,
+        // from a timer, not a thread: a thread started in a child forked
+        // from a process of threads can wait for ever on a lock that one of
+        // the parent's threads held at the fork.
+        sigevent ev{};
+        ev.sigev_notify = SIGEV_SIGNAL;
+        ev.sigev_signo = sig;
+        timer_t timer{};
+        const itimerspec in200ms{{0, 0}, {0, 200'000'000}};
+        if (::timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0 || ::timer_settime(timer, 0, &in200ms, nullptr) != 0)
+            ::_exit(5);
         host.present(m);
         host.pause(50);
         ::_exit(4);
