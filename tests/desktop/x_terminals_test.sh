@@ -75,7 +75,7 @@ export NO_AT_BRIDGE GSETTINGS_BACKEND
 # windows through one (mate-terminal, gnome-terminal).
 unset DBUS_SESSION_BUS_ADDRESS
 if command -v dbus-daemon > /dev/null; then
-  dbus-daemon --session --nofork --print-address=3 3> "$tmp/bus" 2> "$tmp/bus.err" &
+  dbus-daemon --session --nofork --print-address=3 3> "$tmp/bus" > "$tmp/bus.err" 2>&1 &
   pids="$pids $!"
   if wait_until 10 exists "$tmp/bus"; then
     DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/bus")
