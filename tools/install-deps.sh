@@ -10,12 +10,16 @@
 set -eu
 
 # ncurses-term: the terminal types beyond the few of ncurses-base. xvfb,
-# xterm, rxvt-unicode, stterm: real terminals on a virtual display, for the
-# tests of the first minute (tests/desktop).
+# xterm, rxvt-unicode, stterm, kitty, alacritty: real terminals on a
+# virtual display, for the tests of the first minute (tests/desktop); the
+# X libraries alacritty opens at run time without naming them (libxcursor1,
+# libxi6, libegl1) beside it. The GTK terminals (sakura, lxterminal,
+# xfce4-terminal, mate-terminal, gnome-terminal) are tried where installed
+# but not installed here: each brings some 100 MB of GTK.
 play="cmake g++ make pkg-config libncurses-dev ncurses-term libasound2-dev"
 tests="libgtest-dev libgmock-dev libbenchmark-dev tmux sox alsa-utils python3
 desktop-file-utils man-db groff-base dpkg-dev file python3-pyte valgrind lintian
-xvfb xterm rxvt-unicode stterm librsvg2-bin appstream"
+xvfb xterm rxvt-unicode stterm kitty alacritty libxcursor1 libxi6 libegl1 librsvg2-bin appstream"
 windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux xvfb librsvg2-bin icoutils"
 web="cmake make emscripten"
 web_tests="chromium fonts-dejavu-core"

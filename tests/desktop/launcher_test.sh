@@ -2,7 +2,8 @@
 # gobbla-launch without a display: each terminal it knows, a fake of that
 # name that writes down its arguments, is given the game's size in its own
 # way and the game with its arguments exactly (spaces, quotes, globs,
-# command substitutions, an empty one and a line break stay themselves);
+# command substitutions, an empty one and a line break stay themselves;
+# sakura, which takes one string, gets every word quoted in it);
 # the first installed is taken, TERMINAL first when it names one; the game
 # is the one beside the launcher. Usage: launcher_test.sh LAUNCHER
 set -u
@@ -31,7 +32,7 @@ fake() {
 # The arguments the launcher is given, and how a fake writes them down.
 nl='
 '
-set -- --no-state 'a b' '*' '$(touch pwned)' "it's" '' 'semi;colon' "two${nl}lines"
+set -- --no-state 'a b' '*' '$(touch pwned)' "it's" "'" '' 'semi;colon' "two${nl}lines" "ends${nl}"
 args=$(printf '[%s]\n' "$@")
 
 # Runs the launcher with PATH only bin (and TERMINAL as given); what the
@@ -64,11 +65,24 @@ alacritty|-o window.dimensions.columns=50 -o window.dimensions.lines=32 -e
 gnome-terminal|--geometry=50x32 --
 xfce4-terminal|--geometry=50x32 -x
 mate-terminal|--geometry=50x32 -x
-sakura|--columns=50 --rows=32 -x
 lxterminal|--geometry=50x32 -e
 konsole|-p TerminalColumns=50 -p TerminalRows=32 -e
 x-terminal-emulator|-e
 TABLE
+
+# sakura takes the program as one string, which it splits as a shell
+# would: each word comes back whole, and none runs as a command.
+bin="$tmp/bin-sakura"
+fake "$bin" sakura
+got=$(launch "$bin" "$@")
+[ "$(printf '%s\n' "$got" | head -n 4)" = "$(printf 'sakura\n[--columns=50]\n[--rows=32]\n[-x]')" ] ||
+  fail "sakura was not given its size and -x:$nl$got"
+line=$(printf '%s\n' "$got" | sed -n '5,$p' | sed '1s/^\[//; $s/\]$//')
+[ "$(printf '%s\n' "$got" | tail -n +5 | grep -c '^\[')" -eq 1 ] || fail "sakura was given more than one string after -x:$nl$got"
+split=$(python3 -c 'import shlex, sys; print("\n".join("[%s]" % w for w in shlex.split(sys.argv[1])))' "$line")
+[ "$split" = "$(printf '[%s]\n' "$game"; printf '%s\n' "$args")" ] ||
+  fail "sakura's string splits into:$nl$split${nl}instead of the game and:$nl$args"
+[ -e "$tmp/pwned" ] && fail "sakura: an argument ran as a command"
 
 # Which one: the first of the list, x-terminal-emulator last; TERMINAL
 # first when it names one, by name or path; a terminal unknown by name
