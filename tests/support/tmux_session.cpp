@@ -215,10 +215,13 @@ bool TmuxSession::waitFor(const std::function<bool(const PaneScreen&)>& ready,
 
 std::optional<std::string> TmuxSession::waitForFile(const std::string& name,
                                                     std::chrono::seconds timeout) const {
+    // Whole lines only: a shell's `echo $? > status` makes the file before
+    // it writes the line, and a look in between would read it empty.
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (auto s = dir_.read(name)) return s;
-        if (std::chrono::steady_clock::now() > end) return std::nullopt;
+        auto s = dir_.read(name);
+        if (s && !s->empty() && s->back() == '\n') return s;
+        if (std::chrono::steady_clock::now() > end) return s;
         std::this_thread::sleep_for(kPollEvery);
     }
 }

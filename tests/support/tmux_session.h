@@ -71,7 +71,8 @@ public:
     // Polls the pane until ready(screen) holds; false after the timeout.
     bool waitFor(const std::function<bool(const PaneScreen&)>& ready,
                  std::chrono::seconds timeout = std::chrono::seconds(60)) const;
-    // Polls until the scratch file name exists; its content, or nothing.
+    // Polls until the scratch file name holds a whole line (or more); its
+    // content, or what it holds at the timeout, or nothing.
     std::optional<std::string> waitForFile(
         const std::string& name, std::chrono::seconds timeout = std::chrono::seconds(60)) const;
     // The program's process id, once the script has written it ("pid");
