@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -42,6 +46,21 @@ constexpr const char* kEndOfInput = "Ctrl-D";
 #endif
 const std::string kTypedScriptHint = std::string("reading the key script from standard input (this terminal); end it with ") +
                                      kEndOfInput + ", or see gobbla-headless --help";
+
+#ifdef __EMSCRIPTEN__
+// Emscripten's isatty answers yes for every standard stream, a pipe too:
+// node's own answer, or no where node gives none.
+EM_JS(int, nodeIsatty, (int fd), {
+    try {
+        return require('tty').isatty(fd) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+bool typedAt(int fd) { return nodeIsatty(fd) != 0; }
+#else
+bool typedAt(int fd) { return isatty(fd) != 0; }
+#endif
 
 bool isOpen(int fd) {
     struct stat st;
@@ -128,7 +147,7 @@ int main(int argc, char** argv) {
     } else {
         if (!wasOpen(STDIN_FILENO)) return fail("standard input is closed: give the key script there or with --keys", 2);
         // Started alone in a terminal, the runner would wait without a word.
-        if (isatty(STDIN_FILENO)) std::cerr << "gobbla-headless: " << kTypedScriptHint << "\n";
+        if (typedAt(STDIN_FILENO)) std::cerr << "gobbla-headless: " << kTypedScriptHint << "\n";
         if (const std::string error = host::script::readKeyScript(STDIN_FILENO, "on standard input", script, warning);
             !error.empty())
             return fail(error, 2);
