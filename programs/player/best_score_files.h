@@ -27,7 +27,10 @@ public:
     // The contents of the plain file name in the folder, when it is no link
     // and holds at most most bytes; nothing otherwise. Never blocks (a FIFO
     // in its place is no file).
-    std::optional<std::string> read(const char* name, std::size_t most) const;
+    std::optional<std::string> read(const char* name, std::size_t most) const {
+        std::string cannot;
+        return read(name, most, cannot);
+    }
 
     // As read(), and when a file stands at name that cannot be read (no
     // permission, an error of the disk), says why in cannot: such a file is

@@ -71,11 +71,6 @@ std::string Folder::open(const std::string& path, bool create) {
     return {};
 }
 
-std::optional<std::string> Folder::read(const char* name, std::size_t most) const {
-    std::string cannot;
-    return read(name, most, cannot);
-}
-
 std::optional<std::string> Folder::read(const char* name, std::size_t most, std::string& cannot) const {
     cannot.clear();
     // Non-blocking, so that a FIFO in the file's place cannot hold us up.

@@ -68,11 +68,6 @@ std::string Folder::open(const std::string& path, bool create) {
     return {};
 }
 
-std::optional<std::string> Folder::read(const char* name, std::size_t most) const {
-    std::string cannot;
-    return read(name, most, cannot);
-}
-
 std::optional<std::string> Folder::read(const char* name, std::size_t most, std::string& cannot) const {
     cannot.clear();
     const HANDLE h = openFile(pathOf(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
