@@ -15,11 +15,15 @@ set -eu
 # X libraries alacritty opens at run time without naming them (libxcursor1,
 # libxi6, libegl1) beside it. The GTK terminals (sakura, lxterminal,
 # xfce4-terminal, mate-terminal, gnome-terminal) are tried where installed
-# but not installed here: each brings some 100 MB of GTK.
+# but not installed here: each brings some 100 MB of GTK. The hall of
+# fame's server: HTTP, JSON, SQLite and PostgreSQL's client, and Debian's
+# PostgreSQL server for its tests (a cluster of their own, never the
+# system's).
 play="cmake g++ make pkg-config libncurses-dev ncurses-term libasound2-dev"
 tests="libgtest-dev libgmock-dev libbenchmark-dev tmux sox alsa-utils python3
 desktop-file-utils man-db groff-base dpkg-dev file python3-pyte valgrind lintian
-xvfb xterm rxvt-unicode stterm kitty alacritty libxcursor1 libxi6 libegl1 librsvg2-bin appstream"
+xvfb xterm rxvt-unicode stterm kitty alacritty libxcursor1 libxi6 libegl1 librsvg2-bin appstream
+libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql"
 windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux xvfb librsvg2-bin icoutils"
 web="cmake make emscripten"
 web_tests="chromium fonts-dejavu-core"
