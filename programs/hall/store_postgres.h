@@ -1,0 +1,16 @@
+// The hall's table on PostgreSQL (libpq): several servers on one database
+// serve one table.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "programs/hall/store.h"
+
+namespace programs::hall {
+
+// Called by openStore() for a postgresql:// URL; connects, migrates, and
+// returns the store; throws std::runtime_error for the operator.
+std::unique_ptr<Store> openPostgres(const std::string& url);
+
+}  // namespace programs::hall
