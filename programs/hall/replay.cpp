@@ -55,6 +55,7 @@ std::string duration(std::chrono::milliseconds ms) {
 }
 
 std::string bytesText(std::size_t n) {
+    if (n >= (1u << 30) && n % (1u << 30) == 0) return std::to_string(n >> 30) + " GiB";
     if (n >= (1u << 20) && n % (1u << 20) == 0) return std::to_string(n >> 20) + " MiB";
     return std::to_string(n) + " bytes";
 }
