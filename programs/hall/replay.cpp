@@ -294,10 +294,8 @@ public:
         if (pid_ > 0 && !reaped_) {
             ::kill(-pid_, SIGKILL);
             ::kill(pid_, SIGKILL);  // in case it had no time to make its group
-            killed_ = true;
         }
     }
-    bool killed() const { return killed_; }
     // Waits for the child's end (after it exited or was killed); its status.
     int reap() {
         while (!reaped_) {
@@ -314,7 +312,6 @@ public:
 private:
     pid_t pid_ = -1;
     bool reaped_ = false;
-    bool killed_ = false;
     int status_ = 0;
     struct rusage usage_ {};
 };
