@@ -118,15 +118,18 @@
   // d-pad (standard mapping: buttons 12 to 15) or the left stick steers;
   // any other button is the key.
   const dpad = { 12: 'up', 13: 'down', 14: 'left', 15: 'right' };
-  const stickDeadZone = 0.5;
+  // A stick steers once pushed past half way, and lets go below a third:
+  // one resting near the edge does not flicker into presses.
+  const stickPush = 0.5;
+  const stickLetGo = 0.3;
   const pads = new Map();  // a pad's index: the way it pointed, its buttons held
   let polling = false;
   const connected = () => (navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((p) => p) : []);
-  function pointing(pad) {
+  function pointing(pad, was) {
     for (const [i, w] of Object.entries(dpad)) if (pad.buttons[i]?.pressed) return w;
     const x = pad.axes[0] ?? 0;
     const y = pad.axes[1] ?? 0;
-    return Math.max(Math.abs(x), Math.abs(y)) < stickDeadZone ? null : way(x, y);
+    return Math.max(Math.abs(x), Math.abs(y)) < (was ? stickLetGo : stickPush) ? null : way(x, y);
   }
   function poll() {
     const list = connected();
@@ -137,7 +140,7 @@
     }
     for (const pad of list) {
       const was = pads.get(pad.index) ?? { way: null, held: [] };
-      const w = pointing(pad);
+      const w = pointing(pad, was.way);
       if (w && w !== was.way) press(w);
       const held = pad.buttons.map((b, i) => b.pressed && !(i in dpad));
       if (held.some((h, i) => h && !was.held[i])) press('key');

@@ -184,11 +184,12 @@ describe('the page\'s controls', { concurrency: true, timeout: 180000 }, () => {
     await set(15, false);
     const turned = await turnedRight(page, from);
     assert.ok(find(turned, player).x > from.x + 1, 'the d-pad does not turn the player');
-    // The left stick pushed up, past its dead zone and held: one up arrow.
-    await page.evaluate(() => { window.pad.axes[1] = -0.9; });
-    await frames(10);
-    await page.evaluate(() => { window.pad.axes[1] = 0; });
-    await frames(2);
+    // The left stick pushed up past half way and held, wavering above a
+    // third: one up arrow.
+    for (const y of [-0.9, -0.45, -0.6, -0.35, -0.8, 0]) {
+      await page.evaluate((v) => { window.pad.axes[1] = v; }, y);
+      await frames(2);
+    }
     assert.deepEqual((await typedData(page)).slice(1), ['\x1b[C', '\x1b[A']);
     assert.deepEqual(page.errors, []);
   });
