@@ -93,7 +93,12 @@
     term.focus();
   });
   window.addEventListener('keydown', (e) => {
-    if (own(e.target)) return;
+    // Controls hook: a key held down since the game's end does not press
+    // the line's button (Play again) by its repeats.
+    if (own(e.target)) {
+      if (e.repeat) e.preventDefault();
+      return;
+    }
     if (['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'PageUp', 'PageDown', 'Home', 'End'].includes(e.key))
       e.preventDefault();
     if (!box.contains(e.target)) term.focus();
@@ -106,7 +111,7 @@
   // a browser lets a page sound only after the player did something.
   let audio = null;
   let audioEnd = 0;  // where the last tone ends, in the context's time
-  window.addEventListener('keydown', () => {
+  function wakeSound() {
     const Context = window.AudioContext ?? window.webkitAudioContext;
     try {
       if (!audio && Context) audio = new Context();
@@ -114,7 +119,14 @@
     } catch {
       audio = null;  // no sound; the game keeps its time
     }
-  }, true);
+  }
+  window.addEventListener('keydown', wakeSound, true);
+  // Controls hook: a touch screen has no keys; its first tap wakes it.
+  window.addEventListener('pointerup', wakeSound, true);
+  // Controls hook: muted by the page's switch (web/controls.js, through
+  // window.gobbla.mute), as gobbla --mute: no tone sounds, and the program
+  // waits out each one all the same.
+  let muted = false;
 
   const fadeS = 0.003;
   const volume = 0.08;
@@ -122,6 +134,7 @@
   // Any failure of the sound leaves the tone silent: the program waits out
   // its length all the same (host/web/web_host.cpp), as with sound blocked.
   function tone(hz, ms, continues) {
+    if (muted) return;
     try {
       sound(hz, ms, continues);
     } catch {
@@ -209,8 +222,31 @@
     said = { text, button };
     show();
   }
+  // Controls hook: the last game's line, carried over its Play again (in the
+  // tab's session storage) and said again in place of the best score, so
+  // that the next title still says what the terminal would: "a new best",
+  // not only "best N".
+  const lastLineKey = 'gobbla.last-game';
+  let lastLine = '';
+  let carried = '';
+  try {
+    carried = sessionStorage.getItem(lastLineKey) ?? '';
+    sessionStorage.removeItem(lastLineKey);
+  } catch {
+    // no session storage: the best score alone is said
+  }
   // The page as it came, without the test's or demo's keys.
-  const playAgain = { label: 'Play again', action: () => location.assign(location.pathname) };
+  const playAgain = {
+    label: 'Play again',
+    action: () => {
+      try {
+        if (lastLine) sessionStorage.setItem(lastLineKey, lastLine);
+      } catch {
+        // not carried
+      }
+      location.assign(location.pathname);
+    },
+  };
   const play = { label: 'Play', action: playAgain.action };
 
   const test = { held: null, release: null };
@@ -229,14 +265,16 @@
       keyWaiter = resolve;
       if (ms >= 0) setTimeout(() => keyWaiter === resolve && wake(), ms);
     }),
-    best: (best) => say(best >= 0 ? `best ${best}` : ''),
+    best: (best) => say(carried || (best >= 0 ? `best ${best}` : '')),
     // The program's own score line, as gobbla prints it, and why the best
     // score was not kept ('' when it was, or when none is kept). game: the
     // game just played, {score, recording}, or null (a replay): kept for the
     // hall of fame's offer.
     ended: (text, warning, replayed, game) => {
       window.gobbla.lastGame = game;
-      say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain);
+      const words = warning ? `${text} (${warning})` : text;
+      if (!replayed) lastLine = words;  // controls hook: carried by Play again
+      say(words, replayed ? play : playAgain);
     },
     endOfRecording: () => say('End of the recording', play),
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
@@ -263,6 +301,8 @@
     test,
     typedBytes,
     release: () => test.release && test.release(),
+    // Controls hook: the sound's switch (web/controls.js).
+    mute: (on) => { muted = on; },
   };
 
   if (typeof createGobbla !== 'function') {
