@@ -12,8 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "programs/hall/schema.h"
 
@@ -156,13 +158,26 @@ void prepareFile(Connection& c, const std::string& file) {
     auto fail = [&](const std::string& why) -> std::runtime_error {
         return std::runtime_error("the hall's database " + file + ": " + why);
     };
+    // Two servers opening one new file at once: switching it to WAL, or
+    // reading a WAL another is just making, can be refused at once as busy
+    // without the busy handler's wait, so open waits here, as long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
+    auto busyAgain = [&](int rc) {
+        if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    };
     // journal_mode is the first read of the file: a file that is not
     // SQLite's stops here.
-    sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(c.get(), "PRAGMA journal_mode=WAL", -1, &s, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(s);
-    std::string mode = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
-    sqlite3_finalize(s);
+    int rc = SQLITE_OK;
+    std::string mode;
+    do {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(c.get(), "PRAGMA journal_mode=WAL", -1, &s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        mode = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        sqlite3_finalize(s);
+    } while (busyAgain(rc));
     if ((rc & 0xff) == SQLITE_NOTADB) throw fail("not a hall database (not an SQLite file)");
     if (rc != SQLITE_ROW) throw fail(unavailableWords(c.get(), rc));
     if (mode != "wal") throw fail("cannot use write-ahead logging (journal mode " + mode + ")");
@@ -173,7 +188,10 @@ void prepareFile(Connection& c, const std::string& file) {
     // opening one file at once take turns, the second finding the work
     // done.
     for (;;) {
-        if (c.exec("BEGIN IMMEDIATE") != SQLITE_OK) throw fail(unavailableWords(c.get(), sqlite3_errcode(c.get())));
+        if (int begun = c.exec("BEGIN IMMEDIATE"); begun != SQLITE_OK) {
+            if (busyAgain(begun)) continue;
+            throw fail(unavailableWords(c.get(), begun));
+        }
         try {
             bool haveVersion = false;
             bool otherTables = false;
@@ -211,7 +229,9 @@ void prepareFile(Connection& c, const std::string& file) {
             Use(c.get(), set).bind(1, std::int64_t{version + 1}).step();
             c.execOrThrow("COMMIT");
         } catch (const StoreUnavailable& e) {
+            const int why = sqlite3_errcode(c.get());
             c.rollbackIfOpen();
+            if (busyAgain(why)) continue;
             throw fail(e.what());
         } catch (...) {
             c.rollbackIfOpen();

@@ -19,11 +19,9 @@ namespace {
 // The server refuses to run as root: then it runs as nobody.
 bool asRoot() { return geteuid() == 0; }
 
-const std::vector<std::string>& ownerPrefix() {
-    static const std::vector<std::string> prefix =
-        asRoot() ? std::vector<std::string>{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}
-                 : std::vector<std::string>{};
-    return prefix;
+std::vector<std::string> ownerPrefix() {
+    if (!asRoot()) return {};
+    return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 }
 
 // A port nobody listens on now (the OS picks it); the server binds it a
@@ -121,7 +119,10 @@ PgCluster::~PgCluster() {
 }
 
 ProgramRun PgCluster::run(std::vector<std::string> argv, bool asOwner) {
-    if (asOwner) argv.insert(argv.begin(), ownerPrefix().begin(), ownerPrefix().end());
+    if (asOwner) {
+        const std::vector<std::string> prefix = ownerPrefix();
+        argv.insert(argv.begin(), prefix.begin(), prefix.end());
+    }
     ProgramIo io;
     io.env = {"PGCONNECT_TIMEOUT=10", "LC_ALL=C.UTF-8"};
     return runProgram(argv, io);
