@@ -59,12 +59,16 @@ const char* kLoadSqlite =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %lld)"
     " INSERT INTO hall_games (digest, name, score, level, length_ms, recording)"
     " SELECT 'load-' || i, 'player ' || i, (i * 7919) %% 100000, 1 + i %% 9, 60000, 'a recording' FROM n;"
-    "UPDATE hall_totals SET games = (SELECT count(*) FROM hall_games);";
+    "UPDATE hall_totals SET games = (SELECT count(*) FROM hall_games);"
+    "DELETE FROM hall_bands;"
+    "INSERT INTO hall_bands (band, games) SELECT score / 1000, count(*) FROM hall_games GROUP BY score / 1000;";
 const char* kLoadPostgres =
     "INSERT INTO hall_games (digest, name, score, level, length_ms, recording)"
     " SELECT 'load-' || i, 'player ' || i, (i::bigint * 7919) %% 100000, 1 + i %% 9, 60000, 'a recording'"
     " FROM generate_series(1, %lld) AS i;"
-    "UPDATE hall_totals SET games = (SELECT count(*) FROM hall_games);";
+    "UPDATE hall_totals SET games = (SELECT count(*) FROM hall_games);"
+    "DELETE FROM hall_bands;"
+    "INSERT INTO hall_bands (band, games) SELECT score / 1000, count(*) FROM hall_games GROUP BY score / 1000;";
 
 std::string format(const char* pattern, long long rows) {
     char buf[1024];

@@ -58,7 +58,7 @@ TEST_P(StoreTest, ADatabaseOfTheFirstVersionIsMigrated) {
         " ('d3', 'old three', 200, 1, 7000, 'r3')");
 
     auto store = open();
-    EXPECT_EQ(rawSql("SELECT version FROM hall_schema"), "2\n");
+    EXPECT_EQ(rawSql("SELECT version FROM hall_schema"), "3\n");
     const auto page = store->page(0, 10);
     EXPECT_EQ(page.total, 3);
     ASSERT_EQ(page.entries.size(), 3u);
