@@ -275,6 +275,13 @@ TEST_P(PostgresTest, ARestartIsUnavailableMeanwhileAndServedAfter) {
     std::set<std::string> present;
     for (const auto& e : page.entries) EXPECT_TRUE(present.insert(e.name).second) << e.name;
     for (const std::string& key : acknowledged) EXPECT_EQ(present.count("player " + key), 1u) << key;
+
+    // A restart while the pool's connections stand idle: the first request
+    // after it finds its connection dead before sending a word, and is
+    // served on a fresh one.
+    cluster_->stop();
+    cluster_->start();
+    EXPECT_EQ(store->page(0, 1).total, page.total);
 }
 
 // More threads than the pool's connections: every request is served, and
