@@ -327,6 +327,7 @@ public:
     }
 
     Added add(const NewEntry& game) override {
+        for (const std::string* text : {&game.name, &game.recording, &game.digest}) schema::requireKeepable(*text);
         return run([&](Connection& c) {
             c.exec("BEGIN");
             try {
@@ -366,6 +367,7 @@ public:
     std::optional<std::string> cast(std::int64_t id) override { return one("cast", id); }
 
     void keepCast(std::int64_t id, const std::string& cast) override {
+        schema::requireKeepable(cast);
         run([&](Connection& c) {
             c.prepared("keep_cast", Params().add(id).add(cast), PGRES_COMMAND_OK);
             return 0;

@@ -276,6 +276,7 @@ public:
           ping_(c_.get(), "SELECT version FROM hall_schema") {}
 
     Added add(const NewEntry& game) override {
+        for (const std::string* text : {&game.name, &game.recording, &game.digest}) schema::requireKeepable(*text);
         std::lock_guard lock(mutex_);
         try {
             c_.execOrThrow("BEGIN IMMEDIATE");
@@ -320,6 +321,7 @@ public:
     std::optional<std::string> cast(std::int64_t id) override { return one(cast_, id); }
 
     void keepCast(std::int64_t id, const std::string& cast) override {
+        schema::requireKeepable(cast);
         std::lock_guard lock(mutex_);
         Use(c_.get(), keepCast_).bind(1, id).bind(2, cast).step();
     }

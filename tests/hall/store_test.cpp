@@ -195,6 +195,22 @@ TEST_P(StoreTest, NamesAreKeptByteForByte) {
     for (const Entry& e : store->page(0, 20).entries) EXPECT_EQ(e.name, byId.at(e.id));
 }
 
+// A NUL byte in any text is refused alike by both stores, and nothing of
+// the game is kept.
+TEST_P(StoreTest, ATextWithANulByteIsRefused) {
+    auto store = open();
+    const Added kept = store->add(game("kept", 10));
+    const std::string nul("a\0b", 3);
+    for (int field = 0; field < 3; ++field) {
+        NewEntry g = game("nul" + std::to_string(field), 20);
+        (field == 0 ? g.name : field == 1 ? g.recording : g.digest) += nul;
+        EXPECT_THROW(store->add(g), std::invalid_argument) << "field " << field;
+    }
+    EXPECT_THROW(store->keepCast(kept.entry.id, nul), std::invalid_argument);
+    EXPECT_FALSE(store->cast(kept.entry.id).has_value());
+    EXPECT_EQ(store->page(0, 10).total, 1);
+}
+
 TEST_P(StoreTest, OpeningAgainKeepsTheTable) {
     std::int64_t id = 0;
     {
