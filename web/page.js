@@ -63,17 +63,94 @@
   term.open(box);
   term.onTitleChange((title) => { document.title = title || 'Gobbla'; });
 
+  // Drawn by WebGL where the browser has it: block glyphs (the maze's
+  // walls, the title's letters) are then exact rectangles that fill their
+  // cells, where the DOM's text leaves a seam at every row. Without WebGL,
+  // or once its context is lost for good, xterm.js's DOM renderer draws.
+  const renderer = { name: 'dom' };
+  function drawWithWebgl() {
+    if (typeof WebglAddon !== 'object') return;
+    try {
+      const webgl = new WebglAddon.WebglAddon();
+      webgl.onContextLoss(() => {
+        webgl.dispose();
+        renderer.name = 'dom';
+        fit();
+      });
+      term.loadAddon(webgl);
+      renderer.name = 'webgl';
+    } catch {
+      // no WebGL context here: the DOM draws
+    }
+  }
+  drawWithWebgl();
+
   // The console window fills as much of the window as it can; the cells keep
-  // their shape. Smaller than a cell 2 pixels high it is unreadable: a
+  // their shape. It is sized by its font, not scaled: a scaled canvas is
+  // resampled, which blurs it and blends every row boundary into the
+  // blocks. So every cell is a whole number of device pixels (xterm.js
+  // makes it so), the whole window a whole number of CSS pixels where that
+  // is a whole number of device pixels (else the browser stretches the
+  // canvas by a pixel), and it stands on a whole device pixel. The DOM
+  // renderer lays its rows out in CSS pixels: there each row is such a
+  // whole number. Smaller than a cell 2 pixels high it is unreadable: a
   // notice takes the line's place until the window grows. The page never
   // scrolls: the stage and the line clip what overflows them (page.css).
+  const core = () => term._core;  // xterm.js 6's measures, in device pixels
+  const dimensions = () => core()._renderService.dimensions.device;
+  // The fewest device pixels that are whole CSS pixels too (1 where none
+  // of a few CSS pixels are).
+  const wholePixels = (dpr) => {
+    for (let css = 1; css <= 4; css++) if (Number.isInteger(css * dpr)) return css * dpr;
+    return 1;
+  };
+  // Makes the cell h device pixels high, or as near below as the font's
+  // measure allows; its width is the font's, made up to what `wide`
+  // accepts by spacing the letters.
+  function cellOf(h, wide) {
+    for (let tries = 0; tries < 4; tries++) {
+      const measured = core()._charSizeService.height * (window.devicePixelRatio || 1);
+      const cell = dimensions().cell;
+      if (cell.height === h || !(measured > 0)) break;
+      // A cell is ceil(font height x dpr) high; font height grows with
+      // font size.
+      const size = (term.options.fontSize * (cell.height > h ? h - 0.05 : h - 0.02)) / measured;
+      if (!(size > 0) || size === term.options.fontSize) break;
+      term.options.fontSize = size;
+    }
+    let spacing = 0;
+    while (spacing < 8 && !wide(dimensions().char.width + spacing)) spacing++;
+    if (term.options.letterSpacing !== spacing) term.options.letterSpacing = spacing;
+    return dimensions().cell;
+  }
   function fit() {
-    const screen = box.querySelector('.xterm-screen') ?? box;
     const stage = document.getElementById('stage');
-    const s = Math.min(stage.clientWidth / screen.offsetWidth, stage.clientHeight / screen.offsetHeight);
-    const cell = screen.offsetHeight / term.rows;
-    const small = !(s > 0 && isFinite(s) && s * cell >= 2);
-    box.style.transform = `translate(-50%, -50%) scale(${small ? 0 : s})`;
+    const dpr = window.devicePixelRatio || 1;
+    const unit = wholePixels(dpr);
+    const roomW = stage.clientWidth * dpr;
+    const roomH = stage.clientHeight * dpr;
+    const dom = renderer.name === 'dom';
+    const high = (h) => (dom ? h % unit : (h * term.rows) % unit) === 0;
+    const wide = (w) => (dom ? w % unit : (w * term.cols) % unit) === 0;
+    const start = dimensions();
+    const aspect = start.char.width / start.cell.height || 0.5;
+    // The tallest cell that could fit, then lower until the window fits.
+    let h = Math.floor(Math.min(roomH / term.rows, roomW / term.cols / aspect));
+    let cell = null;
+    for (let tries = 0; tries < 64 && h / dpr >= 2; tries++, h--) {
+      if (!high(h)) continue;
+      cell = cellOf(h, wide);
+      if (high(cell.height) && cell.width * term.cols <= roomW && cell.height * term.rows <= roomH) break;
+      cell = null;
+    }
+    const small = cell === null;
+    if (!small) {
+      // On whole device pixels: a half pixel would blend every edge.
+      const at = (room, size) => Math.round((room - size) / 2) / dpr;
+      box.style.left = `${at(roomW, cell.width * term.cols)}px`;
+      box.style.top = `${at(roomH, cell.height * term.rows)}px`;
+    }
+    box.style.transform = 'none';
     box.style.visibility = small ? 'hidden' : 'visible';
     if (small !== tooSmall) {
       tooSmall = small;
@@ -84,8 +161,11 @@
   window.addEventListener('resize', fit);
   fit();
 
-  // Keys belong to the game: the page never scrolls and the terminal keeps
-  // the focus, except for the line's button.
+  // Keys belong to the game: the terminal keeps the focus, except for the
+  // line's button, and passes on every key a console would (Space and
+  // Escape too); the page itself never scrolls (page.css). A key that comes
+  // while something else has the focus moves the focus to the terminal
+  // first, in time for its character.
   const own = (target) => target instanceof Element && target.closest('#line button');
   window.addEventListener('mousedown', (e) => {
     if (own(e.target)) return;
@@ -93,11 +173,9 @@
     term.focus();
   });
   window.addEventListener('keydown', (e) => {
-    if (own(e.target)) return;
-    if (['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'PageUp', 'PageDown', 'Home', 'End'].includes(e.key))
-      e.preventDefault();
-    if (!box.contains(e.target)) term.focus();
-  });
+    if (own(e.target) || box.contains(e.target)) return;
+    term.focus();
+  }, true);
   term.focus();
 
   // ---- Sound --------------------------------------------------------------
