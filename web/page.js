@@ -22,6 +22,9 @@
   // window is too small to show the game (fit).
   let said = { text: '', button: null };
   let tooSmall = false;
+  // The game is held while the page is hidden (host/web/web_host.cpp):
+  // what goes on once the player is back, or null.
+  let goOn = null;
   const wasmBlocked = "the site's host must allow 'wasm-unsafe-eval' in its Content-Security-Policy " +
     "(script-src 'self' 'wasm-unsafe-eval') for the game's WebAssembly";
   document.addEventListener('securitypolicyviolation', (e) => {
@@ -131,7 +134,9 @@
     const roomH = stage.clientHeight * dpr;
     const dom = renderer.name === 'dom';
     const high = (h) => (dom ? h % unit : (h * term.rows) % unit) === 0;
-    const wide = (w) => (dom ? w % unit : (w * term.cols) % unit) === 0;
+    // The DOM renderer's cells are as wide as the font's letters, to a
+    // fraction of a pixel: its columns are not laid out on whole pixels.
+    const wide = (w) => dom || (w * term.cols) % unit === 0;
     const start = dimensions();
     const aspect = start.char.width / start.cell.height || 0.5;
     // The tallest cell that could fit, then lower until the window fits.
@@ -246,6 +251,8 @@
     if (w) w();
   }
   term.onData((data) => {
+    // The key that ends a hold is the player's way back, not the game's.
+    if (goOn) return goOn();
     const room = mostTyped - typedBytes();
     if (room <= 0) return;
     // No more than room UTF-16 units encode to no fewer bytes than that.
@@ -272,11 +279,11 @@
   // window is too small; a host that blocks the page's styles is said too.
   function show() {
     const { text, button } = said;
-    const notes = [tooSmall ? 'The window is too small for Gobbla' : text];
+    const notes = [tooSmall ? 'The window is too small for Gobbla' : goOn ? 'Paused: a key or a tap goes on' : text];
     if (blocked.styles && !tooSmall)
       notes.push("the site's host must allow style-src 'unsafe-inline' in its Content-Security-Policy for the maze's colours");
     line.replaceChildren(notes.filter((n) => n).join(' · '));
-    if (!button || tooSmall) return;
+    if (!button || tooSmall || goOn) return;
     const b = document.createElement('button');
     b.textContent = button.label;
     b.addEventListener('click', button.action);
@@ -303,7 +310,7 @@
     resize: (cols, rows) => write('\x1b[H\x1b[2J\x1b[3J', () => term.resize(cols, rows)),
     tone,
     waitForKey: (ms) => new Promise((resolve) => {
-      if (typed.length) return resolve();
+      if (typed.length || page.hidden) return resolve();
       keyWaiter = resolve;
       if (ms >= 0) setTimeout(() => keyWaiter === resolve && wake(), ms);
     }),
@@ -315,6 +322,26 @@
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
     // The runner's warning about the address's key script, which plays.
     warned: (why) => say(why),
+    sleep: (ms) => new Promise((resolve) => {
+      if (page.hidden) return resolve();
+      const sleeper = () => {
+        clearTimeout(timer);
+        sleepers.delete(sleeper);
+        resolve();
+      };
+      const timer = setTimeout(sleeper, ms);
+      sleepers.add(sleeper);
+    }),
+    hidden: document.hidden,
+    goOn: () => new Promise((resolve) => {
+      goOn = () => {
+        if (page.hidden) return;
+        goOn = null;
+        show();
+        resolve();
+      };
+      show();
+    }),
     hold: (t) => allParsed().then(() => new Promise((resolve) => {
       test.held = t;
       test.release = () => {
@@ -323,6 +350,17 @@
       };
     })),
   };
+
+  // Hidden, the page wakes the game from its wait, and the host holds it
+  // until the player is back; a tap goes on as a key does.
+  const sleepers = new Set();
+  document.addEventListener('visibilitychange', () => {
+    page.hidden = document.hidden;
+    if (!page.hidden) return;
+    wake();
+    [...sleepers].forEach((s) => s());
+  });
+  window.addEventListener('pointerdown', () => goOn && goOn(), true);
 
   // The program's arguments, which it reads with their lengths (a key
   // script may hold any byte, NUL too): not through main's argv.
@@ -334,7 +372,9 @@
   window.gobbla = {
     term,
     test,
+    typed,
     typedBytes,
+    get renderer() { return renderer.name; },
     release: () => test.release && test.release(),
   };
 
