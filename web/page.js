@@ -109,8 +109,12 @@
   };
   // Makes the cell h device pixels high, or as near below as the font's
   // measure allows; its width is the font's, made up to what `wide`
-  // accepts by spacing the letters.
-  function cellOf(h, wide) {
+  // accepts by spacing the letters. fill: with the largest font of that
+  // height, and only if its block reaches over its line's top (else null).
+  // The browser lays a font's lines out in whole pixels: drawn as text (the
+  // DOM renderer), a block that falls short of its line by a fraction of a
+  // pixel leaves a seam.
+  function cellOf(h, wide, fill) {
     for (let tries = 0; tries < 4; tries++) {
       const measured = core()._charSizeService.height * (window.devicePixelRatio || 1);
       const cell = dimensions().cell;
@@ -121,10 +125,32 @@
       if (!(size > 0) || size === term.options.fontSize) break;
       term.options.fontSize = size;
     }
+    if (fill && dimensions().cell.height === h) {
+      // The largest font of that height: the smallest's block falls short.
+      let low = term.options.fontSize;
+      let high = (low * (h + 2 * (window.devicePixelRatio || 1))) / h;
+      for (let step = 0; step < 10; step++) {
+        const size = (low + high) / 2;
+        term.options.fontSize = size;
+        if (dimensions().cell.height === h) low = size;
+        else high = size;
+      }
+      term.options.fontSize = low;
+      if (!covers(low)) return null;
+    }
     let spacing = 0;
     while (spacing < 8 && !wide(dimensions().char.width + spacing)) spacing++;
     if (term.options.letterSpacing !== spacing) term.options.letterSpacing = spacing;
     return dimensions().cell;
+  }
+  // Whether the block glyph at size reaches over its line's top and to its
+  // bottom, as the browser measures them in whole pixels.
+  const measure = document.createElement('canvas').getContext('2d');
+  function covers(size) {
+    if (!measure) return true;
+    measure.font = `${size}px ${term.options.fontFamily}`;
+    const m = measure.measureText('\u2588');
+    return m.actualBoundingBoxAscent > m.fontBoundingBoxAscent && m.actualBoundingBoxDescent >= m.fontBoundingBoxDescent;
   }
   function fit() {
     const stage = document.getElementById('stage');
@@ -142,11 +168,21 @@
     // The tallest cell that could fit, then lower until the window fits.
     let h = Math.floor(Math.min(roomH / term.rows, roomW / term.cols / aspect));
     let cell = null;
+    // Drawn as text, a few lower heights are tried for one without a seam
+    // before the tallest is taken as it is.
+    let seamless = dom ? 4 * unit : 0;
+    let seamy = null;
     for (let tries = 0; tries < 64 && h / dpr >= 2; tries++, h--) {
       if (!high(h)) continue;
-      cell = cellOf(h, wide);
-      if (high(cell.height) && cell.width * term.cols <= roomW && cell.height * term.rows <= roomH) break;
+      cell = cellOf(h, wide, seamless > 0);
+      if (cell && high(cell.height) && cell.width * term.cols <= roomW && cell.height * term.rows <= roomH) break;
+      if (!cell && seamless > 0 && dimensions().cell.width * term.cols <= roomW) seamy ??= h;
       cell = null;
+      seamless--;
+      if (seamless === 0 && seamy !== null) {
+        cell = cellOf(seamy, wide, false);
+        break;
+      }
     }
     const small = cell === null;
     if (!small) {

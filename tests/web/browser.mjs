@@ -134,10 +134,11 @@ export const palette = readFileSync(join(repoRoot, 'web/palette.txt'), 'utf8').s
 // with the first such pixel and its colour. A blank next to a glyph of text
 // is left out: a glyph may reach over its cell's edge. inset: device pixels
 // at each side of a cell left out (where columns stand on fractions of a
-// pixel, their edges are blended).
-export async function solidCells(page, frame, inset = 0) {
+// pixel, their edges are blended); tolerance: how far off a colour channel
+// may be.
+export async function solidCells(page, frame, { inset = 0, tolerance = 2 } = {}) {
   const shot = (await page.screenshot({ type: 'png' })).toString('base64');
-  return page.evaluate(async ({ shot, frame, palette, inset }) => {
+  return page.evaluate(async ({ shot, frame, palette, inset, tolerance }) => {
     const image = new Image();
     image.src = `data:image/png;base64,${shot}`;
     await image.decode();
@@ -173,7 +174,7 @@ export async function solidCells(page, frame, inset = 0) {
           for (let px = x0; px < x1; px++) {
             const i = (py * image.width + px) * 4;
             const got = [data[i], data[i + 1], data[i + 2]];
-            if (got.some((v, c) => Math.abs(v - want[c]) > 2)) {
+            if (got.some((v, c) => Math.abs(v - want[c]) > tolerance)) {
               wrong.push({ x, y, glyph, px, py, got, want });
               return;
             }
@@ -182,5 +183,5 @@ export async function solidCells(page, frame, inset = 0) {
       });
     });
     return { looked, wrong, cell, dpr };
-  }, { shot, frame, palette, inset });
+  }, { shot, frame, palette, inset, tolerance });
 }

@@ -107,8 +107,9 @@ describe('the page\'s picture', { concurrency: true, timeout: 120000 }, () => {
         assert.deepEqual(shown(await screen(page)), shown(expected), what);
         assert.equal(await page.evaluate(() => window.gobbla.renderer), renderer);
         // The DOM renderer's columns are as wide as the font's letters, to
-        // a fraction of a pixel: their edges are blended, its rows not.
-        const { looked, wrong, cell } = await solidCells(page, expected, renderer === 'dom' ? 1 : 0);
+        // a fraction of a pixel: their edges are blended. Its rows stand on
+        // whole pixels.
+        const { looked, wrong, cell } = await solidCells(page, expected, renderer === 'dom' ? { inset: 1 } : {});
         assert.ok(looked > 500, `${looked} cells looked at`);
         assert.deepEqual(wrong.slice(0, 3), [], `${what}: ${wrong.length} of ${looked} cells of ${cell.width}x${cell.height} device pixels`);
         // Inside the window, and as large as whole pixels let it be: at
