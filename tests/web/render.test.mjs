@@ -13,9 +13,10 @@ const title = (s) => s.rows.some((r) => r.includes('Press Enter to start'));
 const banner = (s) => s.height === 31 && s.rows[17].includes('GET READY!');
 const lineOf = (page) => page.evaluate(() => document.getElementById('line').textContent);
 
-// The title for a moment, then level 1 steered: the frame at `moment`.
+// The title for a moment, then level 1 steered.
 const keys = '500 enter\n6000 right\n7500 up\n8200 right\n';
-const moment = 9000;
+// Level 1 under its banner, during the jingle.
+const level = { keys: '500 enter\n', moment: 1500 };
 
 // A browser without WebGL (or whose context cannot be made).
 function noWebgl() {
@@ -67,7 +68,7 @@ before(async () => { env = await start(); });
 after(async () => { await env?.stop(); });
 
 describe('the page\'s picture', { concurrency: true, timeout: 120000 }, () => {
-  const records = runnerRecords(keys);
+  const records = runnerRecords(level.keys);
   const titleFrame = records.frames[0];
   // Other scales than 1 are chromium's own (a browser each): playwright's
   // emulated one leaves a WebGL canvas at its CSS size, stretched.
@@ -90,7 +91,7 @@ describe('the page\'s picture', { concurrency: true, timeout: 120000 }, () => {
       }
       for (const [what, path, frame] of [
         ['the title', '', () => titleFrame],
-        ['level 1', `?keys=${encodeURIComponent(keys)}&hold=${moment}`, (t) => records.frames.find((f) => f.t === t && f.at.startsWith('sleep:'))],
+        ['level 1', `?keys=${encodeURIComponent(level.keys)}&hold=${level.moment}`, (t) => records.frames.find((f) => f.t === t && f.at.startsWith('sleep:'))],
       ]) {
         const page = await open(browser, path, { viewport, init });
         assert.equal(await page.evaluate(() => devicePixelRatio), dpr);
@@ -162,7 +163,7 @@ describe('keys and visibility', { concurrency: true, timeout: 120000 }, () => {
   });
 
   test('a hidden page holds a replay; shown, a key goes on and the frames are those of a run never hidden', async () => {
-    const moments = [6500, moment];
+    const moments = [6500, 8000];
     const records = runnerRecords(keys);
     const page = await open(env, `?keys=${encodeURIComponent(keys)}&hold=${moments.join(',')}`, { viewport: { width: 800, height: 720 }, init: visibility });
     await page.waitForFunction(() => window.gobbla.test.held !== null, null, { timeout: 60000 });
