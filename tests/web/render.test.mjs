@@ -126,6 +126,29 @@ describe('the page\'s picture', { concurrency: true, timeout: 120000 }, () => {
   }
 });
 
+describe('a lost WebGL context', { timeout: 120000 }, () => {
+  test('leaves the DOM to draw, without seams', async () => {
+    const expected = runnerRecords('').frames[0];
+    const page = await open(env, '', { viewport: { width: 1280, height: 720 } });
+    await waitForScreen(page, title);
+    assert.equal(await page.evaluate(() => window.gobbla.renderer), 'webgl');
+    // Lost for good: never restored. xterm.js waits 3 s for a restore.
+    await page.evaluate(() => {
+      for (const canvas of document.querySelectorAll('#console canvas')) canvas.getContext('webgl2')?.getExtension('WEBGL_lose_context')?.loseContext();
+    });
+    await page.waitForFunction(() => window.gobbla.renderer === 'dom', null, { timeout: 20000 });
+    await drawn(page);
+    assert.deepEqual(shown(await screen(page)), shown(expected));
+    const { looked, wrong } = await solidCells(page, expected, { inset: 1 });
+    assert.ok(looked > 500);
+    assert.deepEqual(wrong.slice(0, 3), []);
+    // And the game goes on.
+    await page.keyboard.press('Enter');
+    assert.ok(banner(await waitForScreen(page, banner)));
+    assert.deepEqual(page.errors, []);
+  });
+});
+
 describe('keys and visibility', { concurrency: true, timeout: 120000 }, () => {
   test('Space leaves the title screen', async () => {
     const page = await open(env, '', { viewport: { width: 800, height: 720 } });
