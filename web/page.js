@@ -200,6 +200,8 @@
   }
   term.onResize(fit);
   window.addEventListener('resize', fit);
+  // The stage may change without the window (the page's own layout).
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(document.getElementById('stage'));
   fit();
 
   // Keys belong to the game: the terminal keeps the focus, except for the

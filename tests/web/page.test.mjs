@@ -351,6 +351,9 @@ describe('the page, whatever comes', { concurrency: true, timeout: 180000 }, () 
       const page = await openPage(env);
       await page.setViewportSize({ width, height });
       await waitForScreen(page, title);
+      // The page fits the console to the window at its resize event, which
+      // comes before the next animation frame.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
       await page.evaluate(() => window.scrollTo(5000, 5000));
       const seen = await page.evaluate(() => {
         const e = document.scrollingElement;
