@@ -170,7 +170,7 @@
     let cell = null;
     // Drawn as text, a few lower heights are tried for one without a seam
     // before the tallest is taken as it is.
-    let seamless = dom ? 4 * unit : 0;
+    let seamless = dom ? 4 : 0;
     let seamy = null;
     for (let tries = 0; tries < 64 && h / dpr >= 2; tries++, h--) {
       if (!high(h)) continue;
