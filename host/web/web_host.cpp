@@ -93,10 +93,12 @@ struct WebHost::Impl {
     double heldMs = 0;
     double now() const { return pageNow() - heldMs; }
 
+    // Called by every wait (a pause, a tone, a key wait) before and after
+    // it gives the page its loop; returns at once while the page is shown.
     // A hidden page holds the game, as a terminal's Ctrl-Z does where
     // nothing can take the terminal meanwhile: the picture stays, the page
     // says so, and the next key or tap once it is shown goes on; the game
-    // never sees that key. Answered in every wait.
+    // never sees that key.
     void holdWhileHidden() {
         if (!pageHidden()) return;
         const double from = pageNow();
