@@ -8,9 +8,10 @@
 // Work per tick, two ways, over 40 ticks of steady play (a game left to
 // itself, from 1 s after the jingle): the game's own, from each wake of a
 // tick's sleep to the next sleep (the wasm, the glue into the page and the
-// bytes handed to term.write; emscripten_sleep is a setTimeout, watched
-// here); and everything the page's main thread did meanwhile (chromium's
-// TaskDuration: the game, xterm.js's parsing and drawing, the timers).
+// bytes handed to term.write; the host's sleep is the page's setTimeout,
+// watched here); and everything the page's main thread did meanwhile
+// (chromium's TaskDuration: the game, xterm.js's parsing and drawing, the
+// timers). Which renderer drew (WebGL, or the DOM) is said with them.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -25,7 +26,7 @@ const range = (xs) => `${Math.min(...xs).toFixed(1)} to ${Math.max(...xs).toFixe
 
 // ---- Size ---------------------------------------------------------------------
 
-const page = ['index.html', 'page.js', 'page.css', 'palette.css', 'site.css', 'game.js', 'game.wasm', 'xterm.js', 'xterm.css', 'gobbla.svg'];
+const page = ['index.html', 'page.js', 'page.css', 'palette.css', 'site.css', 'game.js', 'game.wasm', 'xterm.js', 'addon-webgl.js', 'xterm.css', 'gobbla.svg'];
 const demo = ['demo.html', 'demo.js', 'demo.css', 'palette.css', 'site.css', 'asciinema-player.min.js', 'asciinema-player.css', 'gobbla.svg', 'demo.cast'];
 const sized = (name) => {
   const bytes = readFileSync(join(site, name));
@@ -71,6 +72,7 @@ try {
   const work = [];
   const mainThread = [];
   const bytes = [];
+  const renderers = new Set();
   const parts = { script: [], style: [], layout: [] };
   for (let r = 0; r < rounds; r++) {
     const p = await openPage(env, '', watchSleeps);
@@ -93,6 +95,7 @@ try {
         return write(data, cb);
       };
     });
+    renderers.add(await p.evaluate(() => window.gobbla.renderer));
     const cdp = await p.context().newCDPSession(p);
     await cdp.send('Performance.enable');
     await p.keyboard.press('Enter');
@@ -119,6 +122,7 @@ try {
   }
   console.log(`load to title screen: median ${median(toTitle).toFixed(0)} ms (${range(toTitle)}), ${rounds} loads`);
   console.log(`the game's work per tick (wake to next sleep): median ${median(work).toFixed(0)} µs (${range(work)})`);
+  console.log(`drawn by: ${[...renderers].join(', ')}`);
   console.log(`the page's main thread per tick (chromium TaskDuration): median ${median(mainThread).toFixed(0)} µs (${range(mainThread)})`);
   for (const [name, xs] of Object.entries(parts)) console.log(`  of which ${name}: median ${median(xs).toFixed(0)} µs`);
   console.log(`bytes per tick to term.write: ${range(bytes)}`);

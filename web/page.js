@@ -22,6 +22,9 @@
   // window is too small to show the game (fit).
   let said = { text: '', button: null };
   let tooSmall = false;
+  // The game is held while the page is hidden (host/web/web_host.cpp):
+  // what goes on once the player is back, or null.
+  let goOn = null;
   const wasmBlocked = "the site's host must allow 'wasm-unsafe-eval' in its Content-Security-Policy " +
     "(script-src 'self' 'wasm-unsafe-eval') for the game's WebAssembly";
   document.addEventListener('securitypolicyviolation', (e) => {
@@ -63,17 +66,132 @@
   term.open(box);
   term.onTitleChange((title) => { document.title = title || 'Gobbla'; });
 
+  // Drawn by WebGL where the browser has it: block glyphs (the maze's
+  // walls, the title's letters) are then exact rectangles that fill their
+  // cells, where the DOM's text leaves a seam at every row. Without WebGL,
+  // or once its context is lost for good, xterm.js's DOM renderer draws.
+  const renderer = { name: 'dom' };
+  function drawWithWebgl() {
+    if (typeof WebglAddon !== 'object') return;
+    try {
+      const webgl = new WebglAddon.WebglAddon();
+      webgl.onContextLoss(() => {
+        webgl.dispose();
+        renderer.name = 'dom';
+        fit();
+      });
+      term.loadAddon(webgl);
+      renderer.name = 'webgl';
+    } catch {
+      // no WebGL context here: the DOM draws
+    }
+  }
+  drawWithWebgl();
+
   // The console window fills as much of the window as it can; the cells keep
-  // their shape. Smaller than a cell 2 pixels high it is unreadable: a
+  // their shape. It is sized by its font, not scaled: a scaled canvas is
+  // resampled, which blurs it and blends every row boundary into the
+  // blocks. So every cell is a whole number of device pixels (xterm.js
+  // makes it so), the whole window a whole number of CSS pixels where that
+  // is a whole number of device pixels (else the browser stretches the
+  // canvas by a pixel), and it stands on a whole device pixel. The DOM
+  // renderer lays its rows out in CSS pixels: there each row is such a
+  // whole number. Smaller than a cell 2 pixels high it is unreadable: a
   // notice takes the line's place until the window grows. The page never
   // scrolls: the stage and the line clip what overflows them (page.css).
+  const core = () => term._core;  // xterm.js 6's measures, in device pixels
+  const dimensions = () => core()._renderService.dimensions.device;
+  // The fewest device pixels that are whole CSS pixels too (1 where none
+  // of a few CSS pixels are).
+  const wholePixels = (dpr) => {
+    for (let css = 1; css <= 4; css++) if (Number.isInteger(css * dpr)) return css * dpr;
+    return 1;
+  };
+  // Makes the cell h device pixels high, or as near below as the font's
+  // measure allows; its width is the font's, made up to what `wide`
+  // accepts by spacing the letters. fill: with the largest font of that
+  // height, and only if its block reaches over its line's top (else null).
+  // The browser lays a font's lines out in whole pixels: drawn as text (the
+  // DOM renderer), a block that falls short of its line by a fraction of a
+  // pixel leaves a seam.
+  function cellOf(h, wide, fill) {
+    for (let tries = 0; tries < 4; tries++) {
+      const measured = core()._charSizeService.height * (window.devicePixelRatio || 1);
+      const cell = dimensions().cell;
+      if (cell.height === h || !(measured > 0)) break;
+      // A cell is ceil(font height x dpr) high; font height grows with
+      // font size.
+      const size = (term.options.fontSize * (cell.height > h ? h - 0.05 : h - 0.02)) / measured;
+      if (!(size > 0) || size === term.options.fontSize) break;
+      term.options.fontSize = size;
+    }
+    if (fill && dimensions().cell.height === h) {
+      // The largest font of that height: the smallest's block falls short.
+      let low = term.options.fontSize;
+      let high = (low * (h + 2 * (window.devicePixelRatio || 1))) / h;
+      for (let step = 0; step < 10; step++) {
+        const size = (low + high) / 2;
+        term.options.fontSize = size;
+        if (dimensions().cell.height === h) low = size;
+        else high = size;
+      }
+      term.options.fontSize = low;
+      if (!covers(low)) return null;
+    }
+    let spacing = 0;
+    while (spacing < 8 && !wide(dimensions().char.width + spacing)) spacing++;
+    if (term.options.letterSpacing !== spacing) term.options.letterSpacing = spacing;
+    return dimensions().cell;
+  }
+  // Whether the block glyph at size reaches over its line's top and to its
+  // bottom, as the browser measures them in whole pixels.
+  const measure = document.createElement('canvas').getContext('2d');
+  function covers(size) {
+    if (!measure) return true;
+    measure.font = `${size}px ${term.options.fontFamily}`;
+    const m = measure.measureText('\u2588');
+    return m.actualBoundingBoxAscent > m.fontBoundingBoxAscent && m.actualBoundingBoxDescent >= m.fontBoundingBoxDescent;
+  }
   function fit() {
-    const screen = box.querySelector('.xterm-screen') ?? box;
     const stage = document.getElementById('stage');
-    const s = Math.min(stage.clientWidth / screen.offsetWidth, stage.clientHeight / screen.offsetHeight);
-    const cell = screen.offsetHeight / term.rows;
-    const small = !(s > 0 && isFinite(s) && s * cell >= 2);
-    box.style.transform = `translate(-50%, -50%) scale(${small ? 0 : s})`;
+    const dpr = window.devicePixelRatio || 1;
+    const unit = wholePixels(dpr);
+    const roomW = stage.clientWidth * dpr;
+    const roomH = stage.clientHeight * dpr;
+    const dom = renderer.name === 'dom';
+    const high = (h) => (dom ? h % unit : (h * term.rows) % unit) === 0;
+    // The DOM renderer's cells are as wide as the font's letters, to a
+    // fraction of a pixel: its columns are not laid out on whole pixels.
+    const wide = (w) => dom || (w * term.cols) % unit === 0;
+    const start = dimensions();
+    const aspect = start.char.width / start.cell.height || 0.5;
+    // The tallest cell that could fit, then lower until the window fits.
+    let h = Math.floor(Math.min(roomH / term.rows, roomW / term.cols / aspect));
+    let cell = null;
+    // Drawn as text, a few lower heights are tried for one without a seam
+    // before the tallest is taken as it is.
+    let seamless = dom ? 4 : 0;
+    let seamy = null;
+    for (let tries = 0; tries < 64 && h / dpr >= 2; tries++, h--) {
+      if (!high(h)) continue;
+      cell = cellOf(h, wide, seamless > 0);
+      if (cell && high(cell.height) && cell.width * term.cols <= roomW && cell.height * term.rows <= roomH) break;
+      if (!cell && seamless > 0 && dimensions().cell.width * term.cols <= roomW) seamy ??= h;
+      cell = null;
+      seamless--;
+      if (seamless === 0 && seamy !== null) {
+        cell = cellOf(seamy, wide, false);
+        break;
+      }
+    }
+    const small = cell === null;
+    if (!small) {
+      // On whole device pixels: a half pixel would blend every edge.
+      const at = (room, size) => Math.round((room - size) / 2) / dpr;
+      box.style.left = `${at(roomW, cell.width * term.cols)}px`;
+      box.style.top = `${at(roomH, cell.height * term.rows)}px`;
+    }
+    box.style.transform = 'none';
     box.style.visibility = small ? 'hidden' : 'visible';
     if (small !== tooSmall) {
       tooSmall = small;
@@ -82,10 +200,15 @@
   }
   term.onResize(fit);
   window.addEventListener('resize', fit);
+  // The stage may change without the window (the page's own layout).
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(document.getElementById('stage'));
   fit();
 
-  // Keys belong to the game: the page never scrolls and the terminal keeps
-  // the focus, except for the line's button.
+  // Keys belong to the game: the terminal keeps the focus, except for the
+  // line's button, and passes on every key a console would (Space and
+  // Escape too); the page itself never scrolls (page.css). A key that comes
+  // while something else has the focus moves the focus to the terminal
+  // first, in time for its character.
   const own = (target) => target instanceof Element && target.closest('#line button');
   window.addEventListener('mousedown', (e) => {
     if (own(e.target)) return;
@@ -99,10 +222,9 @@
       if (e.repeat) e.preventDefault();
       return;
     }
-    if (['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'PageUp', 'PageDown', 'Home', 'End'].includes(e.key))
-      e.preventDefault();
-    if (!box.contains(e.target)) term.focus();
-  });
+    if (box.contains(e.target)) return;
+    term.focus();
+  }, true);
   term.focus();
 
   // ---- Sound --------------------------------------------------------------
@@ -181,6 +303,8 @@
     if (w) w();
   }
   term.onData((data) => {
+    // The key that ends a hold is the player's way back, not the game's.
+    if (goOn) return goOn();
     const room = mostTyped - typedBytes();
     if (room <= 0) return;
     // No more than room UTF-16 units encode to no fewer bytes than that.
@@ -207,11 +331,11 @@
   // window is too small; a host that blocks the page's styles is said too.
   function show() {
     const { text, button } = said;
-    const notes = [tooSmall ? 'The window is too small for Gobbla' : text];
+    const notes = [tooSmall ? 'The window is too small for Gobbla' : goOn ? 'Paused: a key or a tap goes on' : text];
     if (blocked.styles && !tooSmall)
       notes.push("the site's host must allow style-src 'unsafe-inline' in its Content-Security-Policy for the maze's colours");
     line.replaceChildren(notes.filter((n) => n).join(' · '));
-    if (!button || tooSmall) return;
+    if (!button || tooSmall || goOn) return;
     const b = document.createElement('button');
     b.textContent = button.label;
     b.addEventListener('click', button.action);
@@ -261,7 +385,7 @@
     resize: (cols, rows) => write('\x1b[H\x1b[2J\x1b[3J', () => term.resize(cols, rows)),
     tone,
     waitForKey: (ms) => new Promise((resolve) => {
-      if (typed.length) return resolve();
+      if (typed.length || page.hidden) return resolve();
       keyWaiter = resolve;
       if (ms >= 0) setTimeout(() => keyWaiter === resolve && wake(), ms);
     }),
@@ -280,6 +404,26 @@
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
     // The runner's warning about the address's key script, which plays.
     warned: (why) => say(why),
+    sleep: (ms) => new Promise((resolve) => {
+      if (page.hidden) return resolve();
+      const sleeper = () => {
+        clearTimeout(timer);
+        sleepers.delete(sleeper);
+        resolve();
+      };
+      const timer = setTimeout(sleeper, ms);
+      sleepers.add(sleeper);
+    }),
+    hidden: document.hidden,
+    goOn: () => new Promise((resolve) => {
+      goOn = () => {
+        if (page.hidden) return;
+        goOn = null;
+        show();
+        resolve();
+      };
+      show();
+    }),
     hold: (t) => allParsed().then(() => new Promise((resolve) => {
       test.held = t;
       test.release = () => {
@@ -288,6 +432,17 @@
       };
     })),
   };
+
+  // Hidden, the page wakes the game from its wait, and the host holds it
+  // until the player is back; a tap goes on as a key does.
+  const sleepers = new Set();
+  document.addEventListener('visibilitychange', () => {
+    page.hidden = document.hidden;
+    if (!page.hidden) return;
+    wake();
+    [...sleepers].forEach((s) => s());
+  });
+  window.addEventListener('pointerdown', () => goOn && goOn(), true);
 
   // The program's arguments, which it reads with their lengths (a key
   // script may hold any byte, NUL too): not through main's argv.
@@ -299,7 +454,9 @@
   window.gobbla = {
     term,
     test,
+    typed,
     typedBytes,
+    get renderer() { return renderer.name; },
     release: () => test.release && test.release(),
     // Controls hook: the sound's switch (web/controls.js).
     mute: (on) => { muted = on; },

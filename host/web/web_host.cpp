@@ -51,22 +51,28 @@ EM_ASYNC_JS(void, pageWaitForKey, (double ms), {
     await Module.page.waitForKey(ms);
 });
 
+// A promise settled when ms have passed or the page is hidden.
+EM_ASYNC_JS(void, pageSleep, (double ms), {
+    await Module.page.sleep(ms);
+});
+
+EM_JS(int, pageHidden, (), {
+    return Module.page.hidden ? 1 : 0;
+});
+
+// Settled once the page is shown again and the player has pressed a key or
+// tapped it; the page says meanwhile that the game is held, and drops that
+// key.
+EM_ASYNC_JS(void, pageGoOn, (), {
+    await Module.page.goOn();
+});
+
 // ---- Time ------------------------------------------------------------------
 
 // The page's monotonic clock, in milliseconds.
-double now() { return emscripten_get_now(); }
+double pageNow() { return emscripten_get_now(); }
 
-// Gives the page its event loop back until the clock reaches t; never
-// returns early.
-void sleepUntil(double t) {
-    for (;;) {
-        const double left = t - now();
-        if (left <= 0) return;
-        emscripten_sleep(static_cast<unsigned>(std::min(std::ceil(left), 1e9)));
-    }
-}
-
-// A page clock's reading (milliseconds) as the tones' beat counts time.
+// A clock's reading (milliseconds) as the tones' beat counts time.
 sound::BeatTime beatTime(double ms) {
     return std::chrono::duration_cast<sound::BeatTime>(std::chrono::duration<double, std::milli>(ms));
 }
@@ -81,8 +87,38 @@ struct WebHost::Impl {
 
     keyboard::KeyQueue keys;
 
+    // The time the game was held while the page was hidden: the host's
+    // clock leaves it out, so a pause or tone under way when the page was
+    // hidden goes on after the hold for what was left of it.
+    double heldMs = 0;
+    double now() const { return pageNow() - heldMs; }
+
+    // Called by every wait (a pause, a tone, a key wait) before and after
+    // it gives the page its loop; returns at once while the page is shown.
+    // A hidden page holds the game, as a terminal's Ctrl-Z does where
+    // nothing can take the terminal meanwhile: the picture stays, the page
+    // says so, and the next key or tap once it is shown goes on; the game
+    // never sees that key.
+    void holdWhileHidden() {
+        if (!pageHidden()) return;
+        const double from = pageNow();
+        pageGoOn();
+        heldMs += pageNow() - from;
+    }
+
+    // Gives the page its event loop back until the host's clock reaches t;
+    // never returns early.
+    void sleepUntil(double t) {
+        for (;;) {
+            holdWhileHidden();
+            const double left = t - now();
+            if (left <= 0) return;
+            pageSleep(std::min(std::ceil(left), 1e9));
+        }
+    }
+
     // When a tone continues the last one (the terminal's tone player keeps
-    // the same beat), on the page clock.
+    // the same beat), on the host's clock.
     sound::ToneBeat beat;
 
     // Feeds the keys typed since the last look, each piece with its time,
@@ -95,11 +131,12 @@ struct WebHost::Impl {
         while (keys.empty() || keys.deadline()) {
             const int n = pageTyped(buffer, sizeof buffer, &time);
             if (n == 0) break;
-            keys.feed(std::span<const unsigned char>(buffer, static_cast<std::size_t>(n)),
-                      static_cast<std::int64_t>(time));
+            // On the host's clock.
+            const auto at = static_cast<std::int64_t>(time - heldMs);
+            keys.feed(std::span<const unsigned char>(buffer, static_cast<std::size_t>(n)), at);
             // Decoded as of its own arrival: a sequence whose rest came
             // next is still whole.
-            keys.settle(static_cast<std::int64_t>(time));
+            keys.settle(at);
         }
         keys.settle(static_cast<std::int64_t>(now()));
     }
@@ -132,6 +169,7 @@ bool WebHost::keyWaiting() {
 int WebHost::readKey(bool) {
     Impl& h = *impl_;
     for (;;) {
+        h.holdWhileHidden();
         h.takeTyped();
         if (!h.keys.empty()) {
             const int b = h.keys.front();
@@ -139,24 +177,29 @@ int WebHost::readKey(bool) {
             return b;
         }
         // A partial sequence is decided when it times out; otherwise the
-        // page wakes the game when a key comes.
+        // page wakes the game when a key comes (or the page is hidden).
         const auto deadline = h.keys.deadline();
-        pageWaitForKey(deadline ? std::max(0.0, static_cast<double>(*deadline) - now()) : -1.0);
+        pageWaitForKey(deadline ? std::max(0.0, static_cast<double>(*deadline) - h.now()) : -1.0);
     }
 }
 
-void WebHost::pause(unsigned long ms) { sleepUntil(now() + static_cast<double>(ms)); }
+void WebHost::pause(unsigned long ms) { impl_->sleepUntil(impl_->now() + static_cast<double>(ms)); }
 
 void WebHost::tone(unsigned long hz, unsigned long ms) {
     Impl& h = *impl_;
-    const sound::BeatTone t = h.beat.place(beatTime(now()), ms);
+    h.holdWhileHidden();
+    const sound::BeatTone t = h.beat.place(beatTime(h.now()), ms);
     // Silent where the page has no sound; the game's time is the same.
     if (t.ms > 0) pageTone(static_cast<double>(hz), static_cast<double>(t.ms), t.continues);
     // The page's timers wait at most 2^31 - 1 ms: a longer tone is waited
-    // out a piece at a time.
-    while (const unsigned long left = t.msLeft(beatTime(now())))
-        emscripten_sleep(static_cast<unsigned>(std::min(left, 1000000000ul)));
-    h.beat.returned(t, beatTime(now()));
+    // out a piece at a time. A hold meanwhile leaves what was left of the
+    // wait for after it (the sound itself, already handed to the page, is
+    // not held).
+    while (const unsigned long left = t.msLeft(beatTime(h.now()))) {
+        pageSleep(static_cast<double>(std::min(left, 1000000000ul)));
+        h.holdWhileHidden();
+    }
+    h.beat.returned(t, beatTime(h.now()));
 }
 
 }  // namespace host::web

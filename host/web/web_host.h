@@ -1,8 +1,15 @@
 // The browser host: the console device on a web page's terminal (xterm.js),
 // keys typed into it, the page's clock and tones through WebAudio. Built
 // with emscripten, ASYNCIFY: every wait gives the page back its event loop
-// (emscripten_sleep), so the game's blocking calls stay blocking calls.
-// It knows nothing of the game.
+// (a promise of the page's), so the game's blocking calls stay blocking
+// calls. It knows nothing of the game.
+//
+// A hidden page holds the game in its next wait (a pause, a tone, a key
+// wait), as a terminal's Ctrl-Z holds it where nothing can take the
+// terminal: the picture stays, the page says the game is held, and the
+// first key or tap once the page is shown again goes on, unseen by the
+// game. The host's clock leaves the held time out: the wait under way goes
+// on for what was left of it, and no tick is lost or doubled.
 //
 // The page's terminal is kept exactly the size of the console window, so
 // the compositor places the window at its top left corner; the page scales
@@ -21,8 +28,16 @@
 //   typed                      [{bytes, time}]: what was typed, in order,
 //                              with the page clock's time (performance.now);
 //                              at most 4096 bytes, the page drops the rest
-//   waitForKey(ms)             a promise, settled when a key comes or ms
-//                              have passed (ms < 0: no time limit)
+//   waitForKey(ms)             a promise, settled when a key comes, ms
+//                              have passed (ms < 0: no time limit) or the
+//                              page is hidden
+//   sleep(ms)                  a promise, settled when ms have passed or
+//                              the page is hidden
+//   hidden                     true while the page is hidden
+//   goOn()                     a promise, settled at the first key or tap
+//                              once the page is shown; that key is not
+//                              typed. Meanwhile the page says the game is
+//                              held
 #pragma once
 
 #include <memory>

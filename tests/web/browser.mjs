@@ -2,21 +2,27 @@
 // chromium driven by playwright-core, the page's terminal read cell by cell,
 // and the native runner's records to compare it with.
 import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium as playwright } from 'playwright-core';
 import { serve } from '../../tools/serve-web.mjs';
-import { chromium, nativeRunner, site } from './paths.mjs';
+import { chromium, nativeRunner, repoRoot, site } from './paths.mjs';
 
 // The site on a free port, and one headless chromium. Chromium's own traffic
-// is switched off: this machine reaches nothing but its own addresses.
-export async function start() {
+// is switched off: this machine reaches nothing but its own addresses. Its
+// GPU is SwiftShader's, on the processor: the page draws with WebGL and the
+// browser composites on that GPU, as where there is a real one (without a
+// GPU, --disable-gpu, the browser composites in software and reads every
+// WebGL frame back, which is no machine's usual way).
+// args: more of chromium's switches (a window's size and scale: playwright's
+// emulated device scale leaves a WebGL canvas at its CSS size).
+export async function start(args = []) {
   if (!existsSync(join(site, 'index.html'))) throw new Error(`no site in ${site}: run tools/build-web.sh`);
   const server = await serve(site);
   const browser = await playwright.launch({
     executablePath: chromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', ...args],
   });
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
@@ -117,4 +123,79 @@ export function find(s, glyph) {
     if (x >= 0) return { x, y };
   }
   return null;
+}
+
+// The console's palette by console colour, from its one table (the pictures
+// are drawn in it too).
+export const palette = readFileSync(join(repoRoot, 'web/palette.txt'), 'utf8').split('\n')
+  .filter((line) => /^[0-9]/.test(line)).map((line) => line.split(' ')[1]);
+
+// The page's picture of the terminal against a frame of the runner's, pixel
+// by pixel in every cell of one colour: a full block (the maze's walls, the
+// title's letters) is its text colour to its edges, a blank its
+// background. Returns how many such cells were looked at, and the cells
+// where a pixel is another colour (a seam between rows, a blurred edge),
+// with the first such pixel and its colour. A blank next to a glyph of text
+// is left out: a glyph may reach over its cell's edge. inset: device pixels
+// at each side of a cell left out (where columns stand on fractions of a
+// pixel, their edges are blended); tolerance: how far off a colour channel
+// may be.
+export async function solidCells(page, frame, { inset = 0, tolerance = 2 } = {}) {
+  const shot = (await page.screenshot({ type: 'png' })).toString('base64');
+  const at = await page.evaluate(() => ({
+    ...document.querySelector('#console .xterm-screen').getBoundingClientRect().toJSON(),
+    innerWidth,
+  }));
+  // Read in a blank page of its own: the site's policy may refuse a data:
+  // image.
+  const blank = await page.context().newPage();
+  try {
+    return await blank.evaluate(async ({ shot, frame, palette, inset, tolerance, at }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${shot}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d', { willReadFrequently: true });
+      context.drawImage(image, 0, 0);
+      const { data } = context.getImageData(0, 0, image.width, image.height);
+      const dpr = image.width / at.innerWidth;
+      const cell = { width: (at.width * dpr) / frame.width, height: (at.height * dpr) / frame.height };
+      const left = at.left * dpr;
+      const top = at.top * dpr;
+      const glyphs = frame.rows.map((row) => Array.from(row));
+      const solid = (x, y) => !glyphs[y]?.[x] || glyphs[y][x] === ' ' || glyphs[y][x] === '\u2588';
+      const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+      let looked = 0;
+      const wrong = [];
+      glyphs.forEach((row, y) => {
+        row.forEach((glyph, x) => {
+          const attr = frame.attrs[y].slice(2 * x, 2 * x + 2);
+          const colour = glyph === '\u2588' ? attr[1] : glyph === ' ' ? attr[0] : null;
+          if (colour === null) return;
+          if (glyph === ' ' && [-1, 0, 1].some((dy) => [-1, 0, 1].some((dx) => !solid(x + dx, y + dy)))) return;
+          looked++;
+          const want = rgb(palette[parseInt(colour, 16)]);
+          // Every device pixel wholly inside the cell.
+          const x0 = Math.ceil(left + x * cell.width - 0.01) + inset;
+          const x1 = Math.floor(left + (x + 1) * cell.width + 0.01) - inset;
+          const y0 = Math.ceil(top + y * cell.height - 0.01), y1 = Math.floor(top + (y + 1) * cell.height + 0.01);
+          for (let py = y0; py < y1; py++) {
+            for (let px = x0; px < x1; px++) {
+              const i = (py * image.width + px) * 4;
+              const got = [data[i], data[i + 1], data[i + 2]];
+              if (got.some((v, c) => Math.abs(v - want[c]) > tolerance)) {
+                wrong.push({ x, y, glyph, px, py, got, want });
+                return;
+              }
+            }
+          }
+        });
+      });
+      return { looked, wrong, cell, dpr };
+    }, { shot, frame, palette, inset, tolerance, at });
+  } finally {
+    await blank.close();
+  }
 }

@@ -11,15 +11,10 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { find, openPage, runnerRecords, screen, start, waitForScreen } from './browser.mjs';
+import { find, openPage, palette, runnerRecords, screen, solidCells, start, waitForScreen } from './browser.mjs';
 import { nativeRunner, repoRoot, site } from './paths.mjs';
 import { serve, sitePolicy } from '../../tools/serve-web.mjs';
 import { screenshotLevel, size } from './screenshot.mjs';
-
-// The console's palette by console colour, from its one table (the pictures
-// are drawn in it too).
-const palette = readFileSync(join(repoRoot, 'web/palette.txt'), 'utf8').split('\n')
-  .filter((line) => /^[0-9]/.test(line)).map((line) => line.split(' ')[1]);
 
 const sameScreen = (a, b) => a.width === b.width && a.height === b.height &&
   a.rows.every((r, i) => r === b.rows[i]) && a.attrs.every((r, i) => r === b.attrs[i]);
@@ -369,6 +364,9 @@ describe('the page, whatever comes', { concurrency: true, timeout: 180000 }, () 
       const page = await openPage(env);
       await page.setViewportSize({ width, height });
       await waitForScreen(page, title);
+      // The page fits the console to the window at its resize event, which
+      // comes before the next animation frame.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
       await page.evaluate(() => window.scrollTo(5000, 5000));
       const seen = await page.evaluate(() => {
         const e = document.scrollingElement;
@@ -420,8 +418,9 @@ describe('the page, whatever comes', { concurrency: true, timeout: 180000 }, () 
           const s = await waitForScreen(page, (s) => sameScreen(s, first));
           assert.deepEqual(shown(s), shown(first));
           // The colours reach the screen: xterm.js's styles were taken.
-          const fg = await page.evaluate(() => getComputedStyle(document.querySelector('.xterm-rows span[class*="xterm-fg-"]')).color);
-          assert.notEqual(fg, 'rgb(0, 0, 0)');
+          const { looked, wrong } = await solidCells(page, first);
+          assert.ok(looked > 0);
+          assert.deepEqual(wrong, []);
           assert.equal(await lineOf(page), '');
         }
         assert.deepEqual(errors, []);
