@@ -155,22 +155,4 @@
   }
   window.addEventListener('gamepadconnected', startPolling);
   if (connected().length) startPolling();
-
-  // ---- The stage's shape ---------------------------------------------------------
-
-  // The stage takes the console window's shape (page.css), so that the line
-  // and the controls sit right beside the game; the page scales the console
-  // to the stage again once it has changed.
-  let aspect = 0;
-  function shape() {
-    const screen = document.querySelector('#console .xterm-screen');
-    if (!screen || !screen.offsetHeight) return;
-    const a = screen.offsetWidth / screen.offsetHeight;
-    if (Math.abs(a - aspect) < 1e-3) return;
-    aspect = a;
-    root.style.setProperty('--console-aspect', String(a));
-    window.dispatchEvent(new Event('resize'));
-  }
-  term.onResize(shape);
-  shape();
 })();

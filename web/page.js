@@ -94,7 +94,10 @@
   // blocks. So every cell is a whole number of device pixels (xterm.js
   // makes it so), the whole window a whole number of CSS pixels where that
   // is a whole number of device pixels (else the browser stretches the
-  // canvas by a pixel), and it stands on a whole device pixel. The DOM
+  // canvas by a pixel), and it stands on a whole device pixel. Whole
+  // cells rarely fill the room exactly: the stage then shrinks to the
+  // console (page.css, #stage.fitted), so that the line and the pad sit
+  // right at the game, not across the rest of the room. The DOM
   // renderer lays its rows out in CSS pixels: there each row is such a
   // whole number. Smaller than a cell 2 pixels high it is unreadable: a
   // notice takes the line's place until the window grows. The page never
@@ -108,36 +111,39 @@
     return 1;
   };
   // Makes the cell h device pixels high, or as near below as the font's
-  // measure allows; its width is the font's, made up to what `wide`
-  // accepts by spacing the letters. fill: with the largest font of that
-  // height, and only if its block reaches over its line's top (else null).
-  // The browser lays a font's lines out in whole pixels: drawn as text (the
-  // DOM renderer), a block that falls short of its line by a fraction of a
+  // measure allows, with the largest font of that height; its width is the
+  // font's, made up to what `wide` accepts by spacing the letters. fill:
+  // only if the font's block reaches over its line's top (else null). The
+  // browser lays a font's lines out in whole pixels: drawn as text (the DOM
+  // renderer), a block that falls short of its line by a fraction of a
   // pixel leaves a seam.
+  let chosen = 0;  // the size the last search chose
   function cellOf(h, wide, fill) {
-    for (let tries = 0; tries < 4; tries++) {
-      const measured = core()._charSizeService.height * (window.devicePixelRatio || 1);
-      const cell = dimensions().cell;
-      if (cell.height === h || !(measured > 0)) break;
-      // A cell is ceil(font height x dpr) high; font height grows with
-      // font size.
-      const size = (term.options.fontSize * (cell.height > h ? h - 0.05 : h - 0.02)) / measured;
-      if (!(size > 0) || size === term.options.fontSize) break;
-      term.options.fontSize = size;
-    }
-    if (fill && dimensions().cell.height === h) {
-      // The largest font of that height: the smallest's block falls short.
-      let low = term.options.fontSize;
-      let high = (low * (h + 2 * (window.devicePixelRatio || 1))) / h;
-      for (let step = 0; step < 10; step++) {
-        const size = (low + high) / 2;
-        term.options.fontSize = size;
-        if (dimensions().cell.height === h) low = size;
-        else high = size;
+    const dpr = window.devicePixelRatio || 1;
+    const heightAt = (size) => {
+      if (term.options.fontSize !== size) term.options.fontSize = size;
+      return dimensions().cell.height;
+    };
+    const size = term.options.fontSize;
+    const now = dimensions().cell.height;
+    if (now > 0 && size > 0 && !(now === h && size === chosen)) {
+      // The font's height grows with its size in steps of whole pixels (its
+      // ascent and descent each rounded, then the cell's height to device
+      // pixels): a step may skip h. By halving, the largest size whose cell
+      // is no higher than h, from a guess in proportion.
+      let low = (size * Math.max(h - 3 * dpr, 1)) / now;
+      let high = (size * (h + 3 * dpr)) / now;
+      for (let n = 0; n < 8 && heightAt(low) > h; n++) low /= 1.5;
+      for (let n = 0; n < 8 && heightAt(high) <= h; n++) high *= 1.5;
+      for (let step = 0; step < 12; step++) {
+        const mid = (low + high) / 2;
+        if (heightAt(mid) <= h) low = mid;
+        else high = mid;
       }
-      term.options.fontSize = low;
-      if (!covers(low)) return null;
+      heightAt(low);
+      chosen = low;
     }
+    if (fill && dimensions().cell.height === h && !covers(term.options.fontSize)) return null;
     let spacing = 0;
     while (spacing < 8 && !wide(dimensions().char.width + spacing)) spacing++;
     if (term.options.letterSpacing !== spacing) term.options.letterSpacing = spacing;
@@ -152,10 +158,13 @@
     const m = measure.measureText('\u2588');
     return m.actualBoundingBoxAscent > m.fontBoundingBoxAscent && m.actualBoundingBoxDescent >= m.fontBoundingBoxDescent;
   }
+  const stage = document.getElementById('stage');
   function fit() {
-    const stage = document.getElementById('stage');
     const dpr = window.devicePixelRatio || 1;
     const unit = wholePixels(dpr);
+    // The room: what the page's layout gives the stage before it takes the
+    // console's size.
+    stage.classList.remove('fitted');
     const roomW = stage.clientWidth * dpr;
     const roomH = stage.clientHeight * dpr;
     const dom = renderer.name === 'dom';
@@ -186,10 +195,17 @@
     }
     const small = cell === null;
     if (!small) {
-      // On whole device pixels: a half pixel would blend every edge.
-      const at = (room, size) => Math.round((room - size) / 2) / dpr;
-      box.style.left = `${at(roomW, cell.width * term.cols)}px`;
-      box.style.top = `${at(roomH, cell.height * term.rows)}px`;
+      // A device pixel over the console's size: the page's layout may put
+      // the stage between two device pixels, and the console moves on to
+      // the next whole one (a half pixel would blend every edge).
+      const size = core()._renderService.dimensions.css.canvas;
+      stage.style.setProperty('--console-width', `${size.width + 1 / dpr}px`);
+      stage.style.setProperty('--console-height', `${size.height + 1 / dpr}px`);
+      stage.classList.add('fitted');
+      const at = stage.getBoundingClientRect();
+      const whole = (x) => (Math.ceil(x * dpr - 0.01) - x * dpr) / dpr;
+      box.style.left = `${whole(at.left)}px`;
+      box.style.top = `${whole(at.top)}px`;
     }
     box.style.transform = 'none';
     box.style.visibility = small ? 'hidden' : 'visible';
@@ -200,8 +216,25 @@
   }
   term.onResize(fit);
   window.addEventListener('resize', fit);
-  // The stage may change without the window (the page's own layout).
-  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(document.getElementById('stage'));
+  // The room may change without the window: the line's words wrap, the pad
+  // shows at the first touch. Fitted at the next frame: fitting within the
+  // observer's call would resize the stage under it.
+  let fitting = false;
+  const fitSoon = () => {
+    if (fitting) return;
+    fitting = true;
+    requestAnimationFrame(() => {
+      fitting = false;
+      fit();
+    });
+  };
+  if (typeof ResizeObserver === 'function') {
+    const others = new ResizeObserver(fitSoon);
+    for (const id of ['line', 'pad', 'help']) {
+      const part = document.getElementById(id);
+      if (part) others.observe(part);
+    }
+  }
   fit();
 
   // Keys belong to the game: the terminal keeps the focus, except for the
