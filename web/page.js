@@ -130,10 +130,12 @@
       // The font's height grows with its size in steps of whole pixels (its
       // ascent and descent each rounded, then the cell's height to device
       // pixels): a step may skip h. By halving, the largest size whose cell
-      // is no higher than h, from a guess in proportion.
-      let low = (size * Math.max(h - 3 * dpr, 1)) / now;
+      // is no higher than h, from a guess in proportion. Never below 2 CSS
+      // pixels: a font's letters would be no pixel wide.
+      const least = 2 / dpr;
+      let low = Math.max((size * h) / (now + 3 * dpr), least);
       let high = (size * (h + 3 * dpr)) / now;
-      for (let n = 0; n < 8 && heightAt(low) > h; n++) low /= 1.5;
+      for (let n = 0; n < 8 && low > least && heightAt(low) > h; n++) low = Math.max(low / 1.5, least);
       for (let n = 0; n < 8 && heightAt(high) <= h; n++) high *= 1.5;
       for (let step = 0; step < 12; step++) {
         const mid = (low + high) / 2;
