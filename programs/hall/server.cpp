@@ -64,6 +64,7 @@ struct Server::Parts {
     RateLimit requests, submissions;
     httplib::Server http;
     int port = 0;
+    std::atomic<bool> entered{false}, returned{false}, stopping{false};
 
     Parts(Store& store, const HallConfig& c, Checks checks)
         : config(c),
@@ -82,6 +83,12 @@ struct Server::Parts {
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method != "POST" || req.path != "/api/games") return httplib::Server::HandlerResponse::Unhandled;
+        if (!req.has_header("Content-Length")) {
+            // A length said first is a read bounded before it begins.
+            answerError(res, 411, "a game is sent with its length (Content-Length)");
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.get_header_value<std::uint64_t>("Content-Length") > config.mostBodyBytes) {
             answerError(res, 413, "the game is larger than this hall takes (" + std::to_string(config.mostBodyBytes) + " bytes)");
             res.set_header("Connection", "close");
@@ -168,9 +175,21 @@ Server::~Server() = default;
 
 int Server::port() const { return parts_->port; }
 
-void Server::run() { parts_->http.listen_after_bind(); }
+void Server::run() {
+    parts_->entered = true;
+    if (!parts_->stopping) parts_->http.listen_after_bind();
+    parts_->returned = true;
+}
 
-void Server::stop() { parts_->http.stop(); }
+void Server::stop() {
+    // A stop asked for as run() begins waits the moment it takes for the
+    // loop to start, so that it is never lost.
+    parts_->stopping = true;
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    while (parts_->entered && !parts_->returned && !parts_->http.is_running() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    parts_->http.stop();
+}
 
 Checks realChecks(const HallConfig& config) {
     return {[limits = config.replay](std::string_view recording) { return replay(recording, limits); },
