@@ -86,7 +86,7 @@ std::string makeCast(std::string_view recording, const CastLimits& limits) {
         // Only what is safe after fork in a program with threads.
         setpgid(0, 0);
         limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds));
-        limit(RLIMIT_AS, limits.memoryBytes);
+        if (limits.memoryBytes != 0) limit(RLIMIT_AS, limits.memoryBytes);
         limit(RLIMIT_FSIZE, limits.castBytes);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);

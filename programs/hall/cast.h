@@ -13,7 +13,7 @@ struct CastLimits {
     std::string runner;                     // gobbla-headless's path
     std::chrono::milliseconds wall{60000};  // the whole run
     int cpuSeconds = 45;
-    std::size_t memoryBytes = 512u << 20;   // address space
+    std::size_t memoryBytes = 512u << 20;   // address space; 0: none (a sanitizer's runner)
     std::size_t castBytes = 64u << 20;      // the cast file
 };
 

@@ -35,7 +35,7 @@ const char* const kHelp =
     "  --verdict-wait S       the most a submission waits for its replay, in seconds (default 60)\n"
     "  --replay-wall MS       each replay's wall time, in milliseconds (default 20000)\n"
     "  --replay-cpu S         each replay's processor time, in seconds (default 15)\n"
-    "  --replay-memory MIB    each replay's memory (default 512)\n"
+    "  --replay-memory MIB    each replay's (and cast's) memory (default 512; 0: no limit)\n"
     "  --longest-game S       the longest game taken, by its end mark, in seconds (default 10800)\n"
     "  --cast-wall MS         each cast's making, in milliseconds (default 60000)\n"
     "  --most-body BYTES      a submission's largest body (default 2097152)\n"
@@ -120,8 +120,8 @@ int serveCommand(const std::vector<std::string>& args) {
             config.replay.wall = std::chrono::milliseconds(*n);
         } else if (a == "--replay-cpu" && (n = whole(1, 86400))) {
             config.replay.cpuSeconds = static_cast<int>(*n);
-        } else if (a == "--replay-memory" && (n = whole(16, 1 << 20))) {
-            config.replay.memoryBytes = static_cast<std::size_t>(*n) << 20;
+        } else if (a == "--replay-memory" && (n = whole(0, 1 << 20))) {
+            config.replay.memoryBytes = config.cast.memoryBytes = static_cast<std::size_t>(*n) << 20;
         } else if (a == "--longest-game" && (n = whole(1, kMost / 1000))) {
             config.replay.mostGameMs = *n * 1000;
         } else if (a == "--cast-wall" && (n = whole(1, kMost))) {

@@ -120,8 +120,10 @@ void Routes::postGame(const httplib::Request& req, httplib::Response& res) {
     logNote() = "name=" + json(game.name).dump(-1, ' ', true);
     if (const std::string why = names::problem(game.name); !why.empty()) return answerError(res, 400, why);
     const std::int64_t endMs = endMarkMs(game.recording);
-    if (endMs < 0) return answerError(res, 400, "the recording has no end mark: it is not a whole game");
-    if (endMs > config_.replay.mostGameMs) return answerError(res, 400, "the game is longer than this hall takes");
+    // The cheap refusals before any queue: the replay would say the same.
+    if (endMs < 0) return answerError(res, 400, "the recording has no end mark, or a line the runner does not read");
+    if (endMs > config_.replay.mostGameMs)
+        return answerError(res, 400, "the game is longer than this hall takes (" + std::to_string(config_.replay.mostGameMs / 1000) + " s)");
 
     const std::string recording = game.recording;
     Queued<Replay> run = runQueued<Replay>(queue_, config_.verdictWait, [verify = checks_.verify, recording] { return verify(recording); });
@@ -141,7 +143,6 @@ void Routes::postGame(const httplib::Request& req, httplib::Response& res) {
     game.score = r.score;
     game.level = r.level;
     game.lengthMs = r.lengthMs;
-    std::lock_guard<std::mutex> lock(storeMutex_);
     const Added added = store_.add(game);
     logNote() += " id=" + std::to_string(added.entry.id);
     answer(res, added.created ? 201 : 200,
@@ -156,11 +157,7 @@ void Routes::scores(const httplib::Request& req, httplib::Response& res) {
     if (!offset) return answerError(res, 400, "offset must be a whole number from 0");
     if (!limit || *limit < 1 || *limit > kMostPage)
         return answerError(res, 400, "limit must be a whole number from 1 to " + std::to_string(kMostPage));
-    Page page;
-    {
-        std::lock_guard<std::mutex> lock(storeMutex_);
-        page = store_.page(*offset, *limit);
-    }
+    const Page page = store_.page(*offset, *limit);
     json entries = json::array();
     for (const Entry& e : page.entries) entries.push_back(entryJson(e));
     answer(res, 200, {{"total", page.total}, {"entries", entries}});
@@ -169,11 +166,7 @@ void Routes::scores(const httplib::Request& req, httplib::Response& res) {
 // GET /api/games/ID: one entry as the table shows it.
 void Routes::game(const httplib::Request& req, httplib::Response& res) {
     const auto id = gameId(req);
-    std::optional<Entry> e;
-    if (id) {
-        std::lock_guard<std::mutex> lock(storeMutex_);
-        e = store_.entry(*id);
-    }
+    const std::optional<Entry> e = id ? store_.entry(*id) : std::nullopt;
     if (!e) return answerError(res, 404, "no such game");
     answer(res, 200, entryJson(*e));
 }
@@ -181,11 +174,7 @@ void Routes::game(const httplib::Request& req, httplib::Response& res) {
 // GET /api/games/ID/recording: the key script as it was sent.
 void Routes::recording(const httplib::Request& req, httplib::Response& res) {
     const auto id = gameId(req);
-    std::optional<std::string> text;
-    if (id) {
-        std::lock_guard<std::mutex> lock(storeMutex_);
-        text = store_.recording(*id);
-    }
+    const std::optional<std::string> text = id ? store_.recording(*id) : std::nullopt;
     if (!text) return answerError(res, 404, "no such game");
     res.set_content(*text, "text/plain; charset=utf-8");
 }
@@ -195,11 +184,8 @@ void Routes::recording(const httplib::Request& req, httplib::Response& res) {
 void Routes::cast(const httplib::Request& req, httplib::Response& res) {
     const auto id = gameId(req);
     std::optional<std::string> kept, text;
-    if (id) {
-        std::lock_guard<std::mutex> lock(storeMutex_);
-        kept = store_.cast(*id);
-        if (!kept) text = store_.recording(*id);
-    }
+    if (id) kept = store_.cast(*id);
+    if (id && !kept) text = store_.recording(*id);
     if (!kept && !text) return answerError(res, 404, "no such game");
     if (!kept) {
         struct Made {
@@ -216,7 +202,6 @@ void Routes::cast(const httplib::Request& req, httplib::Response& res) {
         if (run.full || !run.result) return answerBusy(res, 503, "the cast cannot be made now: try again shortly", kBusySeconds);
         if (!run.result->why.empty()) return answerError(res, 500, "the cast could not be made: " + run.result->why);
         kept = std::move(run.result->cast);
-        std::lock_guard<std::mutex> lock(storeMutex_);
         store_.keepCast(*id, *kept);
     }
     res.set_content(*kept, "application/x-asciicast");
@@ -224,10 +209,7 @@ void Routes::cast(const httplib::Request& req, httplib::Response& res) {
 
 // GET /healthz: 200 once the database answers, with the queue's state.
 void Routes::health(const httplib::Request&, httplib::Response& res) {
-    {
-        std::lock_guard<std::mutex> lock(storeMutex_);
-        store_.ping();
-    }
+    store_.ping();
     answer(res, 200, {{"status", "ok"}, {"waiting", queue_.waiting()}, {"working", queue_.working()}});
 }
 

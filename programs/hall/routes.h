@@ -44,8 +44,7 @@ private:
     void cast(const httplib::Request& req, httplib::Response& res);
     void health(const httplib::Request& req, httplib::Response& res);
 
-    Store& store_;
-    std::mutex storeMutex_;  // one call at a time: the stores need not be shared between threads
+    Store& store_;  // shared by the threads (SQLite behind its lock, PostgreSQL's pool)
     const HallConfig& config_;
     WorkQueue& queue_;
     Checks checks_;

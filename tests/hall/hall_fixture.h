@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -22,6 +24,7 @@ using programs::hall::Page;
 class MemoryStore : public programs::hall::Store {
 public:
     Added add(const NewEntry& game) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (unavailable) throw programs::hall::StoreUnavailable("gone");
         for (auto& [id, row] : rows_)
             if (row.game.digest == game.digest) return {withRank(row.entry), false};
@@ -32,22 +35,29 @@ public:
         return {withRank(row.entry), true};
     }
     std::optional<Entry> entry(std::int64_t id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         auto it = rows_.find(id);
         if (it == rows_.end()) return std::nullopt;
         return withRank(it->second.entry);
     }
     std::optional<std::string> recording(std::int64_t id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         auto it = rows_.find(id);
         if (it == rows_.end()) return std::nullopt;
         return it->second.game.recording;
     }
     std::optional<std::string> cast(std::int64_t id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         auto it = rows_.find(id);
         if (it == rows_.end()) return std::nullopt;
         return it->second.cast;
     }
-    void keepCast(std::int64_t id, const std::string& cast) override { rows_.at(id).cast = cast; }
+    void keepCast(std::int64_t id, const std::string& cast) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rows_.at(id).cast = cast;
+    }
     Page page(std::int64_t offset, std::int64_t limit) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<Entry> all;
         for (auto& [id, row] : rows_) all.push_back(withRank(row.entry));
         std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
@@ -72,6 +82,7 @@ private:
             if (row.entry.score > e.score || (row.entry.score == e.score && row.entry.id < e.id)) ++e.rank;
         return e;
     }
+    std::mutex mutex_;  // the server's threads share a store
     std::map<std::int64_t, Row> rows_;
 };
 
