@@ -19,11 +19,12 @@ using Clock = std::chrono::steady_clock;
 thread_local Clock::time_point started{};
 
 // Bytes a log line may hold as they are: the rest as \xHH, so that a path
-// or a name never forges a line or a terminal sequence.
+// or a name never forges a line or a terminal sequence (the note's name
+// comes JSON-escaped already).
 std::string escaped(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
+        if (c >= 0x20 && c < 0x7f) {
             out += static_cast<char>(c);
         } else {
             char hex[5];
