@@ -28,6 +28,7 @@ struct HallConfig {
     int requestsPerMinute = 600;           // per address, every route; 0: no limit
     std::size_t addressesKept = 10000;     // the rate limits' tables
     bool forwardedFor = false;             // behind a proxy: the client is X-Forwarded-For's last address
+    std::string allowOrigin;               // a site elsewhere whose pages may call the API ("*": any)
     std::chrono::seconds drain{90};        // the most a stop waits for what is in flight
 };
 

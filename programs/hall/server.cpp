@@ -83,6 +83,19 @@ struct Server::Parts {
             answerBusy(res, 429, "too many requests from this address: try again later", wait);
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (!config.allowOrigin.empty() && req.path.rfind("/api/", 0) == 0) {
+            // Pages of another site may read and send (CORS); the
+            // preflight of a JSON post is answered here.
+            res.set_header("Access-Control-Allow-Origin", config.allowOrigin);
+            res.set_header("Vary", "Origin");
+            if (req.method == "OPTIONS") {
+                res.set_header("Access-Control-Allow-Methods", "GET, POST");
+                res.set_header("Access-Control-Allow-Headers", "Content-Type");
+                res.set_header("Access-Control-Max-Age", "86400");
+                res.status = 204;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
         if (req.method != "POST" || req.path != "/api/games") return httplib::Server::HandlerResponse::Unhandled;
         if (!req.has_header("Content-Length")) {
             // A length said first is a read bounded before it begins.

@@ -382,6 +382,20 @@ TEST(HallServer, MakesACastOnceAndKeepsIt) {
     EXPECT_EQ(hall.store.cast(1), "{\"version\": 2}\n# # gob");
 }
 
+TEST(HallServer, LetsTheSiteItIsToldOfCallTheApi) {
+    HallConfig config;
+    config.allowOrigin = "https://games.example";
+    Hall hall(config);
+    auto r = hall.live.client()->Options("/api/games");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204);
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "https://games.example");
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+    EXPECT_EQ(hall.get("/api/scores")->get_header_value("Access-Control-Allow-Origin"), "https://games.example");
+    Hall closed;
+    EXPECT_FALSE(closed.get("/api/scores")->has_header("Access-Control-Allow-Origin"));
+}
+
 TEST(HallServer, ServesTheSiteAndNothingOutsideIt) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("gobbla-hall-site-" + std::to_string(getpid()));
