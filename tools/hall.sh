@@ -46,5 +46,7 @@ if [ -d build-web/site ] && [ "$port" != 0 ]; then
     echo "tools/hall.sh: the site: http://127.0.0.1:$port/"
   fi
 fi
-echo "tools/hall.sh: send a game: build/programs/gobbla-hall submit --hall http://127.0.0.1:$port --name NAME FILE"
+hall="http://127.0.0.1:$port"
+[ "$port" != 0 ] || hall="URL"  # the address gobbla-hall says below
+echo "tools/hall.sh: send a game: build/programs/gobbla-hall submit --hall $hall --name NAME FILE"
 exec build/programs/gobbla-hall "$@"
