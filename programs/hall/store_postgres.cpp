@@ -133,10 +133,13 @@ private:
 
 #define HALL_ENTRY_COLUMNS \
     "id, name, score, level, length_ms, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"
-#define HALL_RANK_OF(g)                                                                   \
-    "1 + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score)"            \
-    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g \
-    ".id)"
+// 1 + the games of the bands above, + those above in its own band, + the
+// earlier ones of the same score.
+#define HALL_RANK_OF(g)                                                                              \
+    "1 + (SELECT COALESCE(sum(games), 0) FROM hall_bands WHERE band > " g ".score / 1000)"        \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score AND b.score < (" g       \
+    ".score / 1000 + 1) * 1000)"                                                                  \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g ".id)"
 
 struct Prepared {
     const char* name;
@@ -149,6 +152,9 @@ constexpr Prepared kStatements[] = {
      " VALUES ($1::text, $2::text, $3::integer, $4::integer, $5::bigint, $6::text)"
      " ON CONFLICT (digest) DO NOTHING RETURNING id"},
     {"count", "UPDATE hall_totals SET games = games + 1"},
+    {"band",
+     "INSERT INTO hall_bands (band, games) VALUES ($1::integer / 1000, 1)"
+     " ON CONFLICT (band) DO UPDATE SET games = hall_bands.games + 1"},
     {"by_digest", "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE digest = $1::text"},
     {"by_id", "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE id = $1::bigint"},
     {"recording", "SELECT recording FROM hall_games WHERE id = $1::bigint"},
@@ -165,6 +171,8 @@ constexpr Prepared kStatements[] = {
 
 #undef HALL_ENTRY_COLUMNS
 #undef HALL_RANK_OF
+
+static_assert(schema::kBand == 1000, "the statements here name the band's width");
 
 Entry entryFrom(const Result& r, int row, int first) {
     Entry e;
@@ -326,7 +334,10 @@ public:
                 p.add(game.digest).add(game.name).add(std::int64_t{game.score}).add(std::int64_t{game.level});
                 p.add(game.lengthMs).add(game.recording);
                 added.created = c.prepared("insert", p).rows() == 1;
-                if (added.created) c.prepared("count", Params(), PGRES_COMMAND_OK);
+                if (added.created) {
+                    c.prepared("count", Params(), PGRES_COMMAND_OK);
+                    c.prepared("band", Params().add(std::int64_t{game.score}), PGRES_COMMAND_OK);
+                }
                 Result r = c.prepared("by_digest", Params().add(game.digest));
                 if (r.rows() != 1) throw StoreUnavailable("the database lost the game it was entering");
                 added.entry = entryFrom(r, 0, 0);

@@ -105,10 +105,15 @@ private:
 
 // An entry's columns in the order every reading statement gives them.
 #define HALL_ENTRY_COLUMNS "id, name, score, level, length_ms, created"
-#define HALL_RANK_OF(g)                                                                   \
-    "1 + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score)"            \
-    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g \
-    ".id)"
+// 1 + the games of the bands above, + those above in its own band, + the
+// earlier ones of the same score.
+#define HALL_RANK_OF(g)                                                                              \
+    "1 + (SELECT COALESCE(sum(games), 0) FROM hall_bands WHERE band > " g ".score / 1000)"        \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score AND b.score < (" g       \
+    ".score / 1000 + 1) * 1000)"                                                                  \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g ".id)"
+
+static_assert(schema::kBand == 1000, "the statements here name the band's width");
 
 Entry entryFrom(const Use& row, int first) {
     Entry e;
@@ -249,6 +254,9 @@ public:
                   "INSERT INTO hall_games (digest, name, score, level, length_ms, recording)"
                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (digest) DO NOTHING"),
           count_(c_.get(), "UPDATE hall_totals SET games = games + 1"),
+          band_(c_.get(),
+                "INSERT INTO hall_bands (band, games) VALUES (?1 / 1000, 1)"
+                " ON CONFLICT (band) DO UPDATE SET games = games + 1"),
           byDigest_(c_.get(), "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE digest = ?1"),
           byId_(c_.get(), "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE id = ?1"),
           recording_(c_.get(), "SELECT recording FROM hall_games WHERE id = ?1"),
@@ -274,7 +282,10 @@ public:
                 ins.step();
                 added.created = sqlite3_changes(c_.get()) == 1;
             }
-            if (added.created) Use(c_.get(), count_).step();
+            if (added.created) {
+                Use(c_.get(), count_).step();
+                Use(c_.get(), band_).bind(1, std::int64_t{game.score}).step();
+            }
             {
                 Use read(c_.get(), byDigest_);
                 read.bind(1, game.digest);
@@ -343,7 +354,7 @@ private:
     std::mutex mutex_;
     Connection c_;
     bool migrated_;
-    Statement insert_, count_, byDigest_, byId_, recording_, cast_, keepCast_, page_, ping_;
+    Statement insert_, count_, band_, byDigest_, byId_, recording_, cast_, keepCast_, page_, ping_;
 };
 
 }  // namespace

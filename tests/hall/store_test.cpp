@@ -69,6 +69,25 @@ TEST_P(StoreTest, RanksByScoreThenTheEarlierEntry) {
     }
 }
 
+// Scores far apart and at the edges of thousands, ties among them: every
+// rank is 1 + the games with a higher score or the same score entered
+// earlier, counted here one by one.
+TEST_P(StoreTest, RanksHoldAcrossTheWholeRangeOfScores) {
+    auto store = open();
+    const std::vector<int> scores{0, 999, 1000, 1001, 2500, 12000, 1000, 999, 0, 1999, 2000, 3333360, 12000, 1};
+    std::vector<Entry> added;
+    for (std::size_t i = 0; i < scores.size(); ++i) added.push_back(store->add(game("s" + std::to_string(i), scores[i])).entry);
+    for (const Entry& e : added) {
+        std::int64_t rank = 1;
+        for (const Entry& o : added) rank += o.score > e.score || (o.score == e.score && o.id < e.id);
+        EXPECT_EQ(store->entry(e.id)->rank, rank) << "score " << e.score;
+    }
+    const Page p = store->page(0, 100);
+    ASSERT_EQ(p.entries.size(), scores.size());
+    for (std::size_t i = 0; i < p.entries.size(); ++i)
+        EXPECT_EQ(store->entry(p.entries[i].id)->rank, static_cast<std::int64_t>(i + 1));
+}
+
 TEST_P(StoreTest, TheSameGameTwiceIsOneEntry) {
     auto store = open();
     const Added first = store->add(game("a", 700, "first"));

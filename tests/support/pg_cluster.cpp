@@ -66,7 +66,7 @@ std::string PgCluster::binDir() {
     return best;
 }
 
-PgCluster::PgCluster() : bin_(binDir()), data_(scratch_.file("data")) {
+PgCluster::PgCluster(bool durable) : bin_(binDir()), data_(scratch_.file("data")), durable_(durable) {
     if (bin_.empty()) throw std::runtime_error("no PostgreSQL server in /usr/lib/postgresql/*/bin");
     if (asRoot()) {
         const passwd* pw = getpwnam("nobody");
@@ -129,10 +129,9 @@ ProgramRun PgCluster::run(std::vector<std::string> argv, bool asOwner) {
 }
 
 bool PgCluster::tryStart() {
-    const std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port_) +
-                                " -c unix_socket_directories=" + scratch_.path() +
-                                " -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-                                " -c max_connections=200";
+    std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port_) +
+                          " -c unix_socket_directories=" + scratch_.path() + " -c max_connections=200";
+    if (!durable_) options += " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
     ProgramRun r = run({tool("pg_ctl"), "-D", data_, "-l", scratch_.file("log"), "-o", options, "-w", "-t", "60", "start"},
                        true);
     return r.status == 0;
