@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +16,8 @@ namespace programs::hall {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::size_t workersFor(const HallConfig& c) { return c.workers ? c.workers : std::max(1u, std::thread::hardware_concurrency()); }
 
 // When the request on this thread was taken, for its log line.
 thread_local Clock::time_point started{};
@@ -69,7 +73,7 @@ struct Server::Parts {
 
     Parts(Store& store, const HallConfig& c, Checks checks)
         : config(c),
-          queue(c.workers ? c.workers : std::max(1u, std::thread::hardware_concurrency()), c.queue),
+          queue(workersFor(c), c.queue),
           routes(store, config, queue, std::move(checks)),
           requests(c.requestsPerMinute, c.addressesKept),
           submissions(c.submissionsPerMinute, c.addressesKept) {}
@@ -115,6 +119,7 @@ struct Server::Parts {
         return httplib::Server::HandlerResponse::Unhandled;
     }
 
+    // Called by the HTTP library once a request is answered: its one line.
     void log(const httplib::Request& req, const httplib::Response& res) {
         const long long ms = started == Clock::time_point{}
                                  ? 0
@@ -135,7 +140,7 @@ Server::Server(Store& store, const HallConfig& config, Checks checks)
     httplib::Server& http = p.http;
     // Enough threads for every job the queue takes and for the reads
     // beside them, so that a full queue is said at once, not queued.
-    const std::size_t threads = std::max<std::size_t>(1, config.workers ? config.workers : std::thread::hardware_concurrency()) + config.queue + 8;
+    const std::size_t threads = workersFor(config) + config.queue + 8;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(config.mostBodyBytes);
     http.set_read_timeout(10);
