@@ -93,6 +93,21 @@ Latency firstPage(Store& store, double seconds) {
     return {us[us.size() / 2], us[us.size() * 99 / 100]};
 }
 
+// One entry by id, its rank counted: ids spread over the whole table.
+Latency oneEntry(Store& store, long long rows, double seconds) {
+    std::vector<double> us;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    for (long long i = 0; Clock::now() < end && us.size() < 200000; ++i) {
+        const std::int64_t id = 1 + (i * 104729) % rows;
+        const auto t0 = Clock::now();
+        const auto e = store.entry(id);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (!e) throw std::runtime_error("no entry " + std::to_string(id));
+    }
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[us.size() * 99 / 100]};
+}
+
 // Adds of distinct games by kThreadsPerStore threads on one store for the
 // given time (at most `most` each); returns how many were entered.
 long long addFor(Store& store, const std::string& tag, double seconds, long long most) {
@@ -153,6 +168,8 @@ void measure(const char* name, const std::string& database, const std::function<
     const Latency l = firstPage(*store, seconds);
     std::printf("%-10s  %lld rows loaded in %.1f s\n", name, rows, loadS);
     std::printf("%-10s  first page (limit 20): median %.0f us, p99 %.0f us\n", name, l.medianUs, l.p99Us);
+    const Latency e = oneEntry(*store, rows, seconds);
+    std::printf("%-10s  one entry with its rank: median %.0f us, p99 %.0f us\n", name, e.medianUs, e.p99Us);
 
     long long before = store->page(0, 1).total;
     const auto a0 = Clock::now();

@@ -245,11 +245,16 @@ void prepareFile(Connection& c, const std::string& file) {
     }
 }
 
+// The connection once the file is ready: set up and migrated, before any
+// statement is prepared on it.
+struct HallFile : Connection {
+    explicit HallFile(const std::string& file) : Connection(file) { prepareFile(*this, file); }
+};
+
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(const std::string& file)
         : c_(file),
-          migrated_((prepareFile(c_, file), true)),
           insert_(c_.get(),
                   "INSERT INTO hall_games (digest, name, score, level, length_ms, recording)"
                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (digest) DO NOTHING"),
@@ -352,10 +357,12 @@ private:
     }
 
     std::mutex mutex_;
-    Connection c_;
-    bool migrated_;
+    HallFile c_;
     Statement insert_, count_, band_, byDigest_, byId_, recording_, cast_, keepCast_, page_, ping_;
 };
+
+#undef HALL_ENTRY_COLUMNS
+#undef HALL_RANK_OF
 
 }  // namespace
 

@@ -277,6 +277,33 @@ TEST_P(PostgresTest, ARestartIsUnavailableMeanwhileAndServedAfter) {
     for (const std::string& key : acknowledged) EXPECT_EQ(present.count("player " + key), 1u) << key;
 }
 
+// More threads than the pool's connections: every request is served, and
+// the database sees no more connections than the pool's bound.
+TEST_P(PostgresTest, ThePoolIsBoundedAndServesMoreThreads) {
+    auto store = open();
+    constexpr int kThreads = 16;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                try {
+                    store->add(game("pool-" + std::to_string(t) + "-" + std::to_string(i), i));
+                    store->page(0, 20);
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(store->page(0, 1).total, kThreads * 10);
+    const int connections = std::stoi(
+        rawSql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND application_name = 'gobbla-hall'"));
+    EXPECT_GE(connections, 1);
+    EXPECT_LE(connections, 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, PostgresTest, testing::Values(Kind::postgres), kindName);
 
 TEST(PostgresStore, APasswordIsNeverShown) {
