@@ -229,6 +229,13 @@ void onStopSignal(int) {
 }  // namespace
 
 int serve(const HallConfig& config) {
+    // Without its runner a hall could check nothing: said now, not at the
+    // first game.
+    if (access(config.replay.runner.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "gobbla-hall: no runner at '%s' (--runner PATH names gobbla-headless)\n",
+                     config.replay.runner.c_str());
+        return 1;
+    }
     std::unique_ptr<Store> store;
     std::unique_ptr<Server> server;
     try {

@@ -167,7 +167,7 @@ TEST(HallProcess, RanksWhatItReplayedAndTheClientSaysSo) {
     r = submit({"--hall", url, "--name", "Bo", "--score", std::to_string(scoreLeftInTick(17)), dir.file("long.keys")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Entered as game 2: rank 1, score " + std::to_string(scoreLeftInTick(17)) + ", level 1\n");
-    r = submit({"--hall", url, "--name", "Cy", dir.file("long.keys")});
+    r = submit({"--hall", url + "/", "--name", "Cy", dir.file("long.keys")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Already in the hall as game 2: rank 1, score 150, level 1\n");
 
@@ -226,6 +226,8 @@ TEST(HallProcess, ItsCommandLine) {
         {{"serve", "--listen", "127.0.0.1:0", "--database", dir.file("hall.sqlite"), "--site", dir.file("none")}, 1,
          "no site folder"},
         {{"serve", "--listen", "127.0.0.1:0", "--database", dir.file("none/hall.sqlite")}, 1, "gobbla-hall: "},
+        {{"serve", "--listen", "127.0.0.1:0", "--database", dir.file("hall.sqlite"), "--runner", dir.file("none")}, 1,
+         "no runner"},
         {{"submit", "--name", "A"}, 2, "FILE"},
         {{"submit", "--name", "A", "--score", "-3", "f"}, 2, "--score"},
     };
