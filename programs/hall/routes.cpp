@@ -46,7 +46,7 @@ struct Queued {
 };
 
 template <class T>
-Queued<T> runQueued(WorkQueue& queue, std::chrono::seconds wait, std::function<T()> job) {
+Queued<T> runQueued(WorkQueue& queue, std::chrono::milliseconds wait, std::function<T()> job) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
