@@ -268,9 +268,9 @@ int serve(const HallConfig& config) {
         while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
         }
         if (byte != 's') return;
-        std::fputs("gobbla-hall: stopping: finishing what is in flight\n", stderr);
         std::unique_lock<std::mutex> lock(mutex);
         if (serving) server->stop();
+        std::fputs("gobbla-hall: stopping: no new connections; finishing what is in flight\n", stderr);
         if (!finished.wait_for(lock, config.drain, [&] { return done; })) {
             std::fputs("gobbla-hall: what was in flight did not finish in time; stopped\n", stderr);
             std::fflush(stderr);
