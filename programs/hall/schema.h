@@ -20,6 +20,8 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
+#include <string_view>
 
 namespace programs::hall::schema {
 
@@ -97,5 +99,12 @@ INSERT INTO hall_bands (band, games) SELECT score / 1000, count(*) FROM hall_gam
 }};
 
 inline constexpr int kVersion = static_cast<int>(kSteps.size());
+
+// Called by both stores for every text they are given to keep: PostgreSQL's
+// text holds no NUL byte, so neither store takes one (the runner refuses
+// such a recording long before).
+inline void requireKeepable(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) throw std::invalid_argument("a text with a NUL byte cannot be kept");
+}
 
 }  // namespace programs::hall::schema

@@ -135,10 +135,11 @@ private:
     "id, name, score, level, length_ms, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"
 // 1 + the games of the bands above, + those above in its own band, + the
 // earlier ones of the same score.
-#define HALL_RANK_OF(g)                                                                              \
-    "1 + (SELECT COALESCE(sum(games), 0) FROM hall_bands WHERE band > " g ".score / 1000)"        \
-    " + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score AND b.score < (" g       \
-    ".score / 1000 + 1) * 1000)"                                                                  \
+#define HALL_RANK_OF(g)                                                                      \
+    "1 + (SELECT COALESCE(sum(games), 0) FROM hall_bands WHERE band > " g                    \
+    ".score / 1000)"                                                                         \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score AND b.score < (" g \
+    ".score / 1000 + 1) * 1000)"                                                             \
     " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g ".id)"
 
 struct Prepared {
@@ -162,10 +163,9 @@ constexpr Prepared kStatements[] = {
     {"keep_cast",
      "INSERT INTO hall_casts (game_id, asciicast) SELECT $1::bigint, $2::text"
      " WHERE EXISTS (SELECT 1 FROM hall_games WHERE id = $1::bigint) ON CONFLICT (game_id) DO NOTHING"},
-    {"page",
-     "SELECT t.games, g.* FROM hall_totals AS t LEFT JOIN LATERAL (SELECT " HALL_ENTRY_COLUMNS
-     " AS created FROM hall_games ORDER BY score DESC, id ASC LIMIT $1::bigint OFFSET $2::bigint) AS g ON true"
-     " ORDER BY g.score DESC, g.id ASC"},
+    {"page", "SELECT t.games, g.* FROM hall_totals AS t LEFT JOIN LATERAL (SELECT " HALL_ENTRY_COLUMNS
+             " AS created FROM hall_games ORDER BY score DESC, id ASC LIMIT $1::bigint OFFSET $2::bigint) AS g ON true"
+             " ORDER BY g.score DESC, g.id ASC"},
     {"ping", "SELECT version FROM hall_schema"},
 };
 
@@ -313,7 +313,8 @@ public:
     explicit PostgresStore(std::string url) : url_(std::move(url)) {
         std::string why;
         PGconn* first = Connection::connect(url_, why);
-        if (first == nullptr) throw std::runtime_error("cannot connect to the hall's database " + maskedUrl(url_) + ": " + why);
+        if (first == nullptr)
+            throw std::runtime_error("cannot connect to the hall's database " + maskedUrl(url_) + ": " + why);
         auto c = std::make_unique<Connection>(first);
         try {
             migrate(*c);
@@ -326,6 +327,7 @@ public:
     }
 
     Added add(const NewEntry& game) override {
+        for (const std::string* text : {&game.name, &game.recording, &game.digest}) schema::requireKeepable(*text);
         return run([&](Connection& c) {
             c.exec("BEGIN");
             try {
@@ -365,6 +367,7 @@ public:
     std::optional<std::string> cast(std::int64_t id) override { return one("cast", id); }
 
     void keepCast(std::int64_t id, const std::string& cast) override {
+        schema::requireKeepable(cast);
         run([&](Connection& c) {
             c.prepared("keep_cast", Params().add(id).add(cast), PGRES_COMMAND_OK);
             return 0;

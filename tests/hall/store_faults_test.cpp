@@ -86,7 +86,8 @@ TEST_P(StoreTest, ADatabaseNotOursIsRefusedAndLeftAlone) {
         bool sqliteOnly;
     };
     const Case cases[] = {
-        {"a table of ours without a version", "CREATE TABLE hall_games (id integer, what text); INSERT INTO hall_games VALUES (1, 'x')",
+        {"a table of ours without a version",
+         "CREATE TABLE hall_games (id integer, what text); INSERT INTO hall_games VALUES (1, 'x')",
          "SELECT what FROM hall_games", "not a hall database", false},
         {"a newer hall's", "CREATE TABLE hall_schema (version integer NOT NULL); INSERT INTO hall_schema VALUES (99)",
          "SELECT version FROM hall_schema", "newer", false},
@@ -275,6 +276,13 @@ TEST_P(PostgresTest, ARestartIsUnavailableMeanwhileAndServedAfter) {
     std::set<std::string> present;
     for (const auto& e : page.entries) EXPECT_TRUE(present.insert(e.name).second) << e.name;
     for (const std::string& key : acknowledged) EXPECT_EQ(present.count("player " + key), 1u) << key;
+
+    // A restart while the pool's connections stand idle: the first request
+    // after it finds its connection dead before sending a word, and is
+    // served on a fresh one.
+    cluster_->stop();
+    cluster_->start();
+    EXPECT_EQ(store->page(0, 1).total, page.total);
 }
 
 // More threads than the pool's connections: every request is served, and
@@ -298,8 +306,9 @@ TEST_P(PostgresTest, ThePoolIsBoundedAndServesMoreThreads) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(store->page(0, 1).total, kThreads * 10);
-    const int connections = std::stoi(
-        rawSql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND application_name = 'gobbla-hall'"));
+    const int connections =
+        std::stoi(rawSql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                         "application_name = 'gobbla-hall'"));
     EXPECT_GE(connections, 1);
     EXPECT_LE(connections, 8);
 }
