@@ -160,6 +160,9 @@ Server::Server(Store& store, const HallConfig& config, Checks checks)
         } catch (const StoreUnavailable& e) {
             std::fprintf(stderr, "gobbla-hall: the database: %s\n", escaped(e.what()).c_str());
             answerBusy(res, 503, "the table cannot be reached now: try again shortly", 5);
+        } catch (const std::invalid_argument& e) {
+            // A text the table cannot keep (the checks refuse such a game first).
+            answerError(res, 400, e.what());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "gobbla-hall: %s\n", escaped(e.what()).c_str());
             answerError(res, 500, "the server failed");
