@@ -176,6 +176,17 @@
     wake();
   });
 
+  // The title screen's picture (index.html) stands in for the terminal
+  // until the program's first frame is drawn, or it is said why there is
+  // none. xterm.js draws at the next animation frame: the picture goes in
+  // the same one.
+  let picture = document.getElementById('first-screen');
+  function unveil() {
+    if (!picture) return;
+    picture.remove();
+    picture = null;
+  }
+
   // Frames the terminal has not parsed yet; a hold waits for them.
   let unparsed = 0;
   const parsed = [];
@@ -183,6 +194,7 @@
     unparsed++;
     term.write(bytes, () => {
       if (then) then();
+      else if (picture) requestAnimationFrame(unveil);
       if (--unparsed === 0) parsed.splice(0).forEach((f) => f());
     });
   }
@@ -209,6 +221,11 @@
     said = { text, button };
     show();
   }
+  // The program's end, or its failure to start: the picture goes too.
+  function end(text, button) {
+    unveil();
+    say(text, button);
+  }
   // The page as it came, without the test's or demo's keys.
   const playAgain = { label: 'Play again', action: () => location.assign(location.pathname) };
   const play = { label: 'Play', action: playAgain.action };
@@ -233,8 +250,8 @@
     // The program's own score line, as gobbla prints it, and why the best
     // score was not kept ('' when it was, or when none is kept).
     ended: (text, warning, replayed) => say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain),
-    endOfRecording: () => say('End of the recording', play),
-    refused: (why) => say(`Gobbla cannot start: ${why}`, play),
+    endOfRecording: () => end('End of the recording', play),
+    refused: (why) => end(`Gobbla cannot start: ${why}`, play),
     // The runner's warning about the address's key script, which plays.
     warned: (why) => say(why),
     hold: (t) => allParsed().then(() => new Promise((resolve) => {
@@ -261,7 +278,7 @@
   };
 
   if (typeof createGobbla !== 'function') {
-    say('Gobbla cannot start: its program (game.js) did not load.');
+    end('Gobbla cannot start: its program (game.js) did not load.');
     return;
   }
   // A WebAssembly module refused by the host's policy fails as a compile
@@ -271,7 +288,23 @@
   createGobbla({
     page,
     onRuntimeInitialized: () => { started = true; },
-    onAbort: (what) => say(!started && cannotStart(what) ? `Gobbla cannot start: ${wasmBlocked}` : `Gobbla stopped: ${what}`,
+    onAbort: (what) => end(!started && cannotStart(what) ? `Gobbla cannot start: ${wasmBlocked}` : `Gobbla stopped: ${what}`,
       started ? playAgain : null),
-  }).catch((e) => say(`Gobbla cannot start: ${cannotStart(e) ? wasmBlocked : e}`));
+  }).catch((e) => end(`Gobbla cannot start: ${cannotStart(e) ? wasmBlocked : e}`));
+})();
+
+// Offline: the service worker (sw.js) keeps the site's files, so that the
+// next start plays without a network, and brings a changed site at the
+// start after it. Registered once the page has loaded, not to compete with
+// it. Where there is none (a file:// address, an old browser, one that
+// blocks it or refuses its storage) the page is just as it was.
+(function () {
+  try {
+    if (!/^https?:$/.test(location.protocol) || !('serviceWorker' in navigator)) return;
+    const register = () => navigator.serviceWorker.register('sw.js').catch(() => {});
+    if (document.readyState === 'complete') register();
+    else window.addEventListener('load', register);
+  } catch {
+    // navigator.serviceWorker refused (a browser's privacy setting)
+  }
 })();
