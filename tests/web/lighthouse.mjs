@@ -1,6 +1,11 @@
 // Lighthouse's mobile run (its default: a phone's screen, a slow 4G network
 // and a CPU four times slower, simulated from one unthrottled load) on the
-// site served on 127.0.0.1, in Debian's chromium.
+// site served on 127.0.0.1, in Debian's chromium. For the test
+// (lighthouse.test.mjs) and by hand, for the figures in docs/performance.md:
+//
+//   node tests/web/lighthouse.mjs [PATH [REPORT.json]]
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { launch } from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import { serve } from '../../tools/serve-web.mjs';
@@ -19,6 +24,14 @@ export async function mobileRun(path = '') {
   });
   try {
     const url = `http://127.0.0.1:${server.address().port}/${path}`;
+    // Every file compressed once before the run, as a host that compresses
+    // ahead of time serves it: the server's first compression is no
+    // latency of the site's.
+    const { files } = JSON.parse(/^const site = (.*);$/m.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]);
+    for (const file of files) {
+      const r = await fetch(new URL(file, url), { headers: { 'Accept-Encoding': 'br' }, signal: AbortSignal.timeout(30000) });
+      await r.arrayBuffer();
+    }
     const { lhr } = await lighthouse(url, { port: chrome.port, logLevel: 'error', onlyCategories: categories });
     return lhr;
   } finally {
@@ -27,7 +40,8 @@ export async function mobileRun(path = '') {
   }
 }
 
-// The figures a run gives: the scores and the main timings.
+// The figures a run gives: the scores, the metrics (milliseconds, bytes)
+// and the audits that did not pass.
 export function figures(lhr) {
   const out = {};
   for (const c of categories) out[c] = lhr.categories[c].score;
@@ -39,8 +53,8 @@ export function figures(lhr) {
   return out;
 }
 
-if (process.argv[1]?.endsWith('lighthouse.mjs')) {
+if (process.argv[1]?.endsWith('/lighthouse.mjs')) {
   const lhr = await mobileRun(process.argv[2] ?? '');
-  if (process.argv[3]) (await import('node:fs')).writeFileSync(process.argv[3], JSON.stringify(lhr));
+  if (process.argv[3]) writeFileSync(process.argv[3], JSON.stringify(lhr));
   console.log(figures(lhr));
 }
