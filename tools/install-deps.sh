@@ -5,7 +5,7 @@
 # --windows, what the Windows programs need (the MinGW-w64 cross compiler,
 # GoogleTest's sources, Wine to run them, tmux to see them); with --web,
 # what the browser build needs (emscripten, and node and npm for the page's
-# packages); with --web-tests, what its tests add (chromium to test it in,
+# packages, rsvg-convert for the installed page's icons); with --web-tests, what its tests add (chromium to test it in,
 # a font with every glyph for its screenshots).
 set -eu
 
