@@ -11,7 +11,7 @@
 // bytes handed to term.write; emscripten_sleep is a setTimeout, watched
 // here); and everything the page's main thread did meanwhile (chromium's
 // TaskDuration: the game, xterm.js's parsing and drawing, the timers).
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants as zlib, gzipSync } from 'node:zlib';
 import { openPage, start } from '../tests/web/browser.mjs';
@@ -31,7 +31,7 @@ const range = (xs) => `${Math.min(...xs).toFixed(1)} to ${Math.max(...xs).toFixe
 // the site (what the service worker keeps), gzipped and with brotli.
 const firstPaint = ['index.html', 'xterm.css', 'palette.css', 'site.css', 'page.css'];
 const page = [...firstPaint, 'xterm.js', 'game.js', 'game.wasm', 'page.js', 'addon-webgl.js', 'manifest.webmanifest', 'gobbla.svg']
-  .filter((name) => existsSync(join(site, name)));
+  .filter((name) => readdirSync(site).includes(name));
 const demo = ['demo.html', 'demo.js', 'demo.css', 'palette.css', 'site.css', 'asciinema-player.min.js', 'asciinema-player.css', 'gobbla.svg', 'demo.cast'];
 const whole = JSON.parse(/^const site = (.*);$/m.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]).files.concat('sw.js');
 const sized = (name) => {

@@ -8,12 +8,11 @@ import { chromium as playwright } from 'playwright-core';
 import { serve } from '../../tools/serve-web.mjs';
 import { chromium, nativeRunner, site } from './paths.mjs';
 
-// The site (or another folder) on a free port, and one headless chromium.
-// Chromium's own traffic is switched off: this machine reaches nothing but
-// its own addresses.
-export async function start(root = site) {
+// The site on a free port, and one headless chromium. Chromium's own traffic
+// is switched off: this machine reaches nothing but its own addresses.
+export async function start() {
   if (!existsSync(join(site, 'index.html'))) throw new Error(`no site in ${site}: run tools/build-web.sh`);
-  const server = await serve(root);
+  const server = await serve(site);
   const browser = await playwright.launch({
     executablePath: chromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -21,11 +20,10 @@ export async function start(root = site) {
   });
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    server,
     browser,
     async stop() {
       await browser.close();
-      await new Promise((done) => { server.close(done); server.closeAllConnections(); });
+      await new Promise((done) => server.close(done));
     },
   };
 }

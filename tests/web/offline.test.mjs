@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openPage, runnerRecords, screen, start, waitForScreen } from './browser.mjs';
+import { runnerRecords, screen, start, waitForScreen } from './browser.mjs';
 import { repoRoot, site } from './paths.mjs';
 import { serve } from '../../tools/serve-web.mjs';
 import { worker } from '../../web/build-site.mjs';
@@ -40,20 +40,37 @@ async function cachesOnceActive(page, version) {
 
 const versionOf = (text) => JSON.parse(/^const site = (.*);$/m.exec(text)[1]);
 
+// The browser, and the copy's server (the one start() gives serves the
+// build's site).
 let env;
-let restarted = null;
-before(async () => { env = await start(folder); });
+let server;
+let url;
+before(async () => {
+  env = await start();
+  server = await serve(folder);
+  url = `http://127.0.0.1:${server.address().port}/`;
+});
 after(async () => {
-  if (restarted) await stopServer(restarted);
+  if (server?.listening) await stopServer(server);
   await env?.stop();
   rmSync(folder, { recursive: true, force: true });
 });
 
+// A page of its own, whose script errors fail the test that reads them.
+async function openPage(options = {}) {
+  const context = await env.browser.newContext({ viewport: { width: 800, height: 720 }, ...options });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(url);
+  return page;
+}
+
 describe('the page offline', { timeout: 180000 }, () => {
   test('loads and plays with the server gone, and takes a changed site at the start after', async () => {
-    const port = env.server.address().port;
+    const port = server.address().port;
     const { version, files } = versionOf(readFileSync(join(folder, 'sw.js'), 'utf8'));
-    const page = await openPage(env);
+    const page = await openPage();
     await waitForScreen(page, title);
     assert.deepEqual(await cachesOnceActive(page, version), [`gobbla / ${version}`]);
     // The hall's answers are the server's, never the cache's.
@@ -61,10 +78,10 @@ describe('the page offline', { timeout: 180000 }, () => {
 
     // Offline: a short game from the address, held during the jingle, is
     // the runner's frame; the hall cannot be reached.
-    await stopServer(env.server);
+    await stopServer(server);
     const keys = '800 enter\n';
     const frames = runnerRecords(keys).frames;
-    await page.goto(`${env.url}?keys=${encodeURIComponent(keys)}&hold=1300`);
+    await page.goto(`${url}?keys=${encodeURIComponent(keys)}&hold=1300`);
     await page.waitForFunction(() => window.gobbla?.test.held !== null, null, { timeout: 60000 });
     const held = await page.evaluate(() => window.gobbla.test.held);
     const expected = frames.find((f) => f.t === held && f.at.startsWith('sleep:'));
@@ -81,31 +98,27 @@ describe('the page offline', { timeout: 180000 }, () => {
     writeFileSync(join(folder, 'sw.js'), next);
     const nextVersion = versionOf(next).version;
     assert.notEqual(nextVersion, version);
-    restarted = await serve(folder, port);
+    server = await serve(folder, port);
 
     // This start is the kept one's; it finds the new one, which the next
     // start is.
     const isChanged = () => page.evaluate(() => document.querySelector('meta[name="gobbla-test"]') !== null);
-    await page.goto(env.url);
+    await page.goto(url);
     assert.equal(await isChanged(), false);
     assert.deepEqual(await cachesOnceActive(page, nextVersion), [`gobbla / ${nextVersion}`]);
-    await page.goto(env.url);
+    await page.goto(url);
     assert.equal(await isChanged(), true);
     await waitForScreen(page, title);
     assert.deepEqual(page.errors, []);
   });
 
   test('without a service worker the page plays as before', async () => {
-    const context = await env.browser.newContext({ viewport: { width: 800, height: 720 }, serviceWorkers: 'block' });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(env.url);
+    const page = await openPage({ serviceWorkers: 'block' });
     const first = runnerRecords('').frames[0];
     assert.deepEqual(shown(await waitForScreen(page, (s) => title(s))), shown(first));
     assert.equal(await page.evaluate(() => document.getElementById('first-screen')), null);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
-    assert.deepEqual(errors, []);
-    await context.close();
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
   });
 });
