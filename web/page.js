@@ -186,6 +186,12 @@
     picture.remove();
     picture = null;
   }
+  // Words for the line that may come before any frame (the program cannot
+  // start, or stopped): the picture goes with them.
+  function end(text, button) {
+    unveil();
+    say(text, button);
+  }
 
   // Frames the terminal has not parsed yet; a hold waits for them.
   let unparsed = 0;
@@ -221,11 +227,6 @@
     said = { text, button };
     show();
   }
-  // The program's end, or its failure to start: the picture goes too.
-  function end(text, button) {
-    unveil();
-    say(text, button);
-  }
   // The page as it came, without the test's or demo's keys.
   const playAgain = { label: 'Play again', action: () => location.assign(location.pathname) };
   const play = { label: 'Play', action: playAgain.action };
@@ -250,8 +251,8 @@
     // The program's own score line, as gobbla prints it, and why the best
     // score was not kept ('' when it was, or when none is kept).
     ended: (text, warning, replayed) => say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain),
-    endOfRecording: () => end('End of the recording', play),
-    refused: (why) => end(`Gobbla cannot start: ${why}`, play),
+    endOfRecording: () => say('End of the recording', play),
+    refused: (why) => say(`Gobbla cannot start: ${why}`, play),
     // The runner's warning about the address's key script, which plays.
     warned: (why) => say(why),
     hold: (t) => allParsed().then(() => new Promise((resolve) => {
@@ -261,6 +262,13 @@
         resolve();
       };
     })),
+  };
+
+  // A refusal of the address's key script comes before any frame.
+  const refused = page.refused;
+  page.refused = (why) => {
+    unveil();
+    refused(why);
   };
 
   // The program's arguments, which it reads with their lengths (a key
