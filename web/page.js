@@ -264,13 +264,6 @@
     })),
   };
 
-  // A refusal of the address's key script comes before any frame.
-  const refused = page.refused;
-  page.refused = (why) => {
-    unveil();
-    refused(why);
-  };
-
   // The program's arguments, which it reads with their lengths (a key
   // script may hold any byte, NUL too): not through main's argv.
   page.arguments = [];
@@ -289,6 +282,13 @@
     end('Gobbla cannot start: its program (game.js) did not load.');
     return;
   }
+  // A refusal of the address's key script comes before any frame: the
+  // picture goes with it.
+  const refused = page.refused;
+  page.refused = (why) => {
+    unveil();
+    refused(why);
+  };
   // A WebAssembly module refused by the host's policy fails as a compile
   // error that names the policy.
   const cannotStart = (e) => blocked.wasm || /Content Security Policy|wasm-unsafe-eval|'unsafe-eval'/.test(String(e));
