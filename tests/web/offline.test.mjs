@@ -73,6 +73,11 @@ describe('the page offline', { timeout: 180000 }, () => {
     const page = await openPage();
     await waitForScreen(page, title);
     assert.deepEqual(await cachesOnceActive(page, version), [`gobbla / ${version}`]);
+    // Chromium would install it as an app (but in a test's context, which
+    // is a private window's).
+    const cdp = await page.context().newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), []);
     // The hall's answers are the server's, never the cache's.
     assert.equal(await fetched(page, 'api/scores'), 404);
 
