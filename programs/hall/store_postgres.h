@@ -13,4 +13,8 @@ namespace programs::hall {
 // returns the store; throws std::runtime_error for the operator.
 std::unique_ptr<Store> openPostgres(const std::string& url);
 
+// Called for every message that names the database: url with its password
+// (user:PASSWORD@ or ?password=) shown as "***".
+std::string maskedUrl(const std::string& url);
+
 }  // namespace programs::hall
