@@ -231,8 +231,13 @@
     }),
     best: (best) => say(best >= 0 ? `best ${best}` : ''),
     // The program's own score line, as gobbla prints it, and why the best
-    // score was not kept ('' when it was, or when none is kept).
-    ended: (text, warning, replayed) => say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain),
+    // score was not kept ('' when it was, or when none is kept). game: the
+    // game just played, {score, recording}, or null (a replay): kept for the
+    // hall of fame's offer.
+    ended: (text, warning, replayed, game) => {
+      window.gobbla.lastGame = game;
+      say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain);
+    },
     endOfRecording: () => say('End of the recording', play),
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
     // The runner's warning about the address's key script, which plays.

@@ -53,13 +53,22 @@ std::string KeyScriptWriter::open(const std::string& path) {
     return file_.open(path);
 }
 
+void KeyScriptWriter::keepInMemory(std::size_t most) {
+    inMemory_ = true;
+    most_ = most;
+    memory_.clear();
+    outgrew_ = memoryEnded_ = false;
+}
+
 bool KeyScriptWriter::begin(std::string_view header) {
-    if (!file_.isOpen() || begun_) return false;
+    if ((!file_.isOpen() && !inMemory_) || begun_) return false;
     begun_ = true;
-    if (std::string why = file_.empty(); !why.empty()) {
-        stoppedAt_ = 0;
-        failure_ = std::move(why);
-        return false;
+    toFile_ = file_.isOpen();
+    if (toFile_) {
+        if (std::string why = file_.empty(); !why.empty()) {
+            stoppedAt_ = 0;
+            failure_ = std::move(why);
+        }
     }
     return put(0, header);
 }
@@ -70,12 +79,24 @@ bool KeyScriptWriter::write(std::uint64_t time, std::span<const unsigned char> b
 
 bool KeyScriptWriter::end(std::uint64_t time) {
     const bool ok = put(time, std::to_string(time) + " end\n");
+    if (begun_ && inMemory_) memoryEnded_ = true;
     close();
     return ok;
 }
 
 bool KeyScriptWriter::put(std::uint64_t time, std::string_view line) {
-    if (!file_.isOpen() || !begun_ || stoppedAt_) return false;
+    if (!begun_ || memoryEnded_) return false;
+    if (inMemory_ && !outgrew_) {
+        if (memory_.size() + line.size() > most_) {
+            // Dropped whole: a script without its middle would be another game.
+            outgrew_ = true;
+            std::string().swap(memory_);
+        } else {
+            memory_ += line;
+        }
+    }
+    if (!toFile_) return true;
+    if (!file_.isOpen() || stoppedAt_) return false;
     if (std::string why = file_.append(line); !why.empty()) {
         stoppedAt_ = time;
         failure_ = std::move(why);

@@ -8,8 +8,12 @@
 // cannot be written (a full disk, a file size limit, a pipe whose reader has
 // gone) stops the recording there, with every whole line kept; the game goes
 // on.
+//
+// The same lines may be kept in memory too, with or without a file: the
+// player's own copy of the game (the best game's recording), bounded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,9 +50,15 @@ public:
     // be written.
     std::string open(const std::string& path);
 
+    // Called before begin(), with or without open(); keeps every line in
+    // memory as well, up to most bytes in all. A script that would grow
+    // past that is dropped whole (outgrew()); the file, if any, goes on.
+    void keepInMemory(std::size_t most);
+
     // Called once the game is sure to start;
     // empties the file and writes header, the script's first line. False
-    // when that fails: the recording stops before its first key.
+    // when that fails: the recording stops before its first key (memory's
+    // copy begins all the same).
     bool begin(std::string_view header);
 
     // Called for each moment the game reads keys;
@@ -56,9 +66,15 @@ public:
     bool write(std::uint64_t time, std::span<const unsigned char> bytes);
 
     // Called once, where the game was left (game time);
-    // appends the end mark and closes the file. False once a line has
-    // failed.
+    // appends the end mark and closes the file. False once a line of the
+    // file has failed (a writer without a file has none to fail).
     bool end(std::uint64_t time);
+
+    // Once end() wrote the end mark: the whole script as memory kept it;
+    // else (none kept, not ended, or outgrown) nothing.
+    const std::string* kept() const { return memoryEnded_ && !outgrew_ ? &memory_ : nullptr; }
+    // The script kept in memory would have grown past its bound.
+    bool outgrew() const { return outgrew_; }
 
     // Once a line has failed: the game time of that line (where the
     // recording stops) and why it failed.
@@ -73,6 +89,13 @@ private:
 
     LineFile file_;
     bool begun_ = false;
+    bool toFile_ = false;  // a file was open when the script began
+    // The copy in memory: asked for (keepInMemory), its bound, the text.
+    bool inMemory_ = false;
+    std::size_t most_ = 0;
+    std::string memory_;
+    bool outgrew_ = false;
+    bool memoryEnded_ = false;
     std::optional<std::uint64_t> stoppedAt_;
     std::string failure_;
 };

@@ -5,7 +5,7 @@
 
 namespace programs::player::best_score {
 
-Recorded record(Store& store, int score) {
+Recorded record(Store& store, int score, const Game* game) {
     Recorded r;
     r.best = score;
     const std::string why = store.take();
@@ -22,6 +22,12 @@ Recorded record(Store& store, int score) {
     } else if (score >= 0) {
         r.error = store.write(score);
         r.kept = r.error.empty();
+        // After the score, still taken: the game's recording is the score's
+        // companion, never its condition. A first score of 0 is no best game.
+        if (r.kept && game && score > 0) {
+            r.gameError = game->missing.empty() ? store.writeGame(game->keys) : game->missing;
+            r.gameKept = r.gameError.empty();
+        }
     }
     store.release();
     return r;
@@ -54,6 +60,31 @@ std::string scoreLine(int score, const std::optional<Recorded>& recorded) {
     // folder that cannot be written): no best to tell of but this game's own.
     if (!recorded->kept && !before) return line;
     return line + ", best " + std::to_string(recorded->best);
+}
+
+namespace {
+
+// A path as a shell takes it as one word: as it is when nothing in it is
+// special, else quoted.
+std::string quoted(const std::string& path, bool windowsQuotes) {
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("/._-+,:@%=").find(c) != std::string_view::npos;
+    };
+    bool special = false;
+    for (const char c : path) special = special || !(plain(c) || (windowsQuotes && c == '\\'));
+    if (!special) return path;
+    if (windowsQuotes) return '"' + path + '"';
+    std::string q = "'";
+    for (const char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+std::string gameLines(const std::string& path, bool windowsQuotes) {
+    return "Gobbla: the best game's keys are kept in " + path +
+           "\nGobbla: to enter it in a hall of fame: gobbla-hall submit --name NAME " + quoted(path, windowsQuotes);
 }
 
 bool worthWarning(int score, const Recorded& recorded) {

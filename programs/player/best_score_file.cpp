@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kFile = "best-score";
 constexpr const char* kLock = "best-score.lock";
+constexpr const char* kGame = "best-game.keys";
 
 bool absolute(const char* path) { return path && path[0] == '/'; }
 
@@ -123,6 +124,14 @@ std::string FileStore::write(int score) {
     return why.empty() ? why : shown(why, path_);
 }
 
+std::string FileStore::writeGame(std::string_view keys) {
+    if (!taken_ || !believed_) return shown(path_ + ": not taken", path_);
+    const std::string why = taken_->replace(kGame, keys);
+    return why.empty() ? why : shown(why, path_);
+}
+
+std::optional<std::string> FileStore::gamePath() const { return files::shownPath(files::joined(path_, kGame)); }
+
 void FileStore::release() {
     taken_.reset();  // closing the folder releases the lock
     believed_ = false;
@@ -135,9 +144,9 @@ std::unique_ptr<Store> fileStore(const std::optional<std::string>& folder) {
 
 std::optional<int> read(const std::string& folder) { return FileStore(folder).read(); }
 
-Recorded record(const std::string& folder, int score, std::chrono::milliseconds lockWait) {
+Recorded record(const std::string& folder, int score, std::chrono::milliseconds lockWait, const Game* game) {
     FileStore store(folder, lockWait);
-    return record(static_cast<Store&>(store), score);
+    return record(static_cast<Store&>(store), score, game);
 }
 
 }  // namespace programs::player::best_score

@@ -2,7 +2,10 @@
 // state directory, `$XDG_STATE_HOME/gobbla/best-score`, else
 // `~/.local/state/gobbla/best-score`; on Windows
 // `%LOCALAPPDATA%\Gobbla\best-score`. The file holds one line, the score in
-// decimal.
+// decimal. Beside it, `best-game.keys` holds the recording of the game
+// that set it (a key script with its end mark), written after the score,
+// under the same lock and in the same way: replaced whole, or left as it
+// was.
 //
 // The file is only ever replaced whole (a temporary file in the same folder,
 // moved over it), so a reader sees the old score or the new one, never half
@@ -27,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "programs/player/best_score.h"
 
@@ -65,6 +69,8 @@ public:
     // Before take(), from the folder as it is (nothing is created).
     std::optional<int> read() override;
     std::string write(int score) override;
+    std::string writeGame(std::string_view keys) override;
+    std::optional<std::string> gamePath() const override;
     void release() override;
 
 private:
@@ -84,7 +90,8 @@ std::unique_ptr<Store> fileStore(const std::optional<std::string>& folder);
 // none that can be read.
 std::optional<int> read(const std::string& folder);
 
-// Called by tests; record() on the file in folder.
-Recorded record(const std::string& folder, int score, std::chrono::milliseconds lockWait = kLockWait);
+// Called by tests; record() on the file in folder, with game's recording.
+Recorded record(const std::string& folder, int score, std::chrono::milliseconds lockWait = kLockWait,
+                const Game* game = nullptr);
 
 }  // namespace programs::player::best_score

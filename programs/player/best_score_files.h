@@ -57,6 +57,10 @@ private:
     std::intptr_t lock_ = -1;
 };
 
+// The path of name in folder, with the system's separator (what pathOf()
+// gives once the folder is open).
+std::string joined(const std::string& folder, const char* name);
+
 // How much of a path a message shows, in bytes.
 inline constexpr std::size_t kMostShownPath = 200;
 

@@ -153,7 +153,9 @@ std::string Folder::replace(const char* name, std::string_view contents) {
     return {};
 }
 
-std::string Folder::pathOf(const char* name) const { return path_ + "/" + name; }
+std::string Folder::pathOf(const char* name) const { return joined(path_, name); }
+
+std::string joined(const std::string& folder, const char* name) { return folder + "/" + name; }
 
 std::string shownPath(std::string_view path) { return host::text::shownForMessage(path, kMostShownPath); }
 

@@ -147,7 +147,9 @@ std::string Folder::replace(const char* name, std::string_view contents) {
     return error;
 }
 
-std::string Folder::pathOf(const char* name) const { return path_ + "\\" + name; }
+std::string Folder::pathOf(const char* name) const { return joined(path_, name); }
+
+std::string joined(const std::string& folder, const char* name) { return folder + "\\" + name; }
 
 std::string shownPath(std::string_view path) {
     // Each name shown as plain text; the separators as they are (a

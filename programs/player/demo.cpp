@@ -10,7 +10,8 @@ namespace programs::player {
 struct Demo::Parts {
     host::script::KeyScriptWriter writer;
     std::string recordingName;  // as messages show it, quoted
-    bool recording = false;
+    bool recording = false;      // --record's file is open
+    bool keepingGame = false;    // the game is kept in memory too
     std::optional<host::script::ScriptedKeys> keys;
     std::unique_ptr<device::Host> front;
     host::demo::RecordingHost* recorder = nullptr;  // front, when recording
@@ -40,8 +41,17 @@ std::string Demo::readReplay(const std::string& file, std::string& warning) {
 
 void Demo::replay(host::script::ScriptedKeys keys) { parts_->keys.emplace(std::move(keys)); }
 
+void Demo::keepGame(std::size_t most) {
+    parts_->writer.keepInMemory(most);
+    parts_->keepingGame = true;
+}
+
+const std::string* Demo::game() const { return parts_->finished ? parts_->writer.kept() : nullptr; }
+
+bool Demo::gameOutgrew() const { return parts_->writer.outgrew(); }
+
 device::Host* Demo::front(device::Host& inner, std::function<void()> atEnd) {
-    if (parts_->recording) {
+    if (parts_->recording || (parts_->keepingGame && !parts_->keys)) {
         // Only now is the file changed: a game refused before it started
         // leaves it as it was.
         parts_->writer.begin(host::script::keyScriptHeader("gobbla", GOBBLA_VERSION));
@@ -71,7 +81,7 @@ int Demo::play(int (*entry)()) {
 std::string Demo::finish() {
     if (!parts_->recorder || parts_->finished) return {};
     parts_->finished = true;
-    if (parts_->recorder->end(parts_->returned)) return {};
+    if (parts_->recorder->end(parts_->returned) || !parts_->recording) return {};
     const host::script::KeyScriptWriter& w = parts_->writer;
     return "the recording " + parts_->recordingName + " stops at " + std::to_string(w.stoppedAt().value_or(0)) +
            " ms of game time: " + w.failure();

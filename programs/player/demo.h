@@ -1,9 +1,12 @@
 // `--record FILE` and `--replay FILE` (and the web page's replay): what they
 // need made ready before the console is touched (the recording's file open,
 // the replay's script read and checked), the host each puts in front of the
-// platform's, and the recording's end.
+// platform's, and the recording's end. The game played is recorded in
+// memory as well when the player asks (keepGame): the same lines, by the
+// same recording host, with or without --record's file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,10 +43,20 @@ public:
     // string, or why not.
     std::string openRecording(const std::string& file);
 
+    // Called by the player before front() for a game whose score is kept;
+    // records the game in memory too, up to most bytes (then none).
+    void keepGame(std::size_t most);
+
+    // Called by the player once finish() has ended the recording; the game's
+    // whole recording in memory, a key script with its end mark, or nothing
+    // (none kept, or it outgrew its bound: gameOutgrew()).
+    const std::string* game() const;
+    bool gameOutgrew() const;
+
     // Called by the player once the console is taken over;
     // begins the recording (the file emptied, its first line written), and
     // returns the host to put in front of inner, or nothing when there is
-    // neither a recording nor a replay. atEnd is called where a replay ends
+    // neither a recording nor a replay (nor a game kept in memory). atEnd is called where a replay ends
     // (its end mark, or its keys used up while the game waits for one
     // more); the replay then shows the last screen until a key or Ctrl-C.
     device::Host* front(device::Host& inner, std::function<void()> atEnd);

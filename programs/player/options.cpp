@@ -152,16 +152,19 @@ std::string helpText(System system) {
                    "Sound plays through the system's Beep.\n"
                    "\n"
                    "When the game ends, it prints the score and the best score so far, kept in\n"
-                   "%LOCALAPPDATA%\\Gobbla\\best-score.\n"
+                   "%LOCALAPPDATA%\\Gobbla\\best-score. A new best's keys are kept beside it, in\n"
+                   "best-game.keys, to send to a hall of fame.\n"
                  : "The terminal needs 50 columns by 25 rows for the title and 30 by 31 for a\n"
                    "level; a smaller one is asked to grow, or a notice says so until enlarged.\n"
                    "Sound plays through ALSA's default device; without one the game is silent.\n"
                    "\n"
                    "When the game ends, it prints the score and the best score so far, kept in\n"
-                   "$XDG_STATE_HOME/gobbla/best-score (else ~/.local/state/gobbla/best-score).\n";
+                   "$XDG_STATE_HOME/gobbla/best-score (else ~/.local/state/gobbla/best-score).\n"
+                   "A new best's keys are kept beside it, in best-game.keys, to send to a hall\n"
+                   "of fame.\n";
     h += "\n"
          "Options:\n"
-         "  --no-state  neither read nor write the best-score file\n"
+         "  --no-state  neither read nor write the best-score file (nor the best game's)\n"
          "              (as does a non-empty GOBBLA_NO_STATE in the environment)\n"
          "  --mute      play no sound; the game keeps its pace\n";
     if (!windows)

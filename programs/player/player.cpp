@@ -63,6 +63,7 @@ std::optional<int> Player::openRecording() {
 }
 
 device::Host& Player::front(device::Host& inner, std::function<void()> atEnd) {
+    if (keepsBestScore()) demo_.keepGame(kMostGameBytes);
     device::Host* front = demo_.front(inner, std::move(atEnd));
     return front ? *front : inner;
 }
@@ -86,8 +87,24 @@ const Report& Player::finish() {
     // The recording's end first: where the game was left.
     r.recording = demo_.finish();
     const int score = score_;
+    r.score = score;
+    if (const std::string* game = demo_.game(); game && keepsBestScore()) r.game = *game;
     std::optional<best_score::Recorded> recorded;
-    if (keepsBestScore()) recorded = best_score::record(*store_, score);
+    if (keepsBestScore()) {
+        // The game's recording, for a store that keeps the best game's: a
+        // game never recorded (the console refused before it began) has
+        // none to keep and none to miss.
+        const std::optional<std::string> gamePath = store_->gamePath();
+        std::optional<best_score::Game> game;
+        if (gamePath && r.game) {
+            game.emplace().keys = *r.game;
+        } else if (gamePath && demo_.gameOutgrew()) {
+            game.emplace().missing = "the game's keys outgrew " + std::to_string(kMostGameBytes >> 20) + " MiB";
+        }
+        recorded = best_score::record(*store_, score, game ? &*game : nullptr);
+        if (recorded->gameKept) r.keys = best_score::gameLines(*gamePath, kThisSystem == System::windows);
+        if (!recorded->gameError.empty()) r.keysWarning = "the best game's keys are not kept: " + recorded->gameError;
+    }
     r.line = best_score::scoreLine(score, recorded);
     if (recorded && best_score::worthWarning(score, *recorded))
         r.warning = "the best score is not kept: " + recorded->error;
@@ -99,7 +116,9 @@ void Player::report() {
     reported_ = true;
     const Report& r = finish();
     say_(stdout, r.line + "\n");
+    if (!r.keys.empty()) say_(stdout, r.keys + "\n");
     if (!r.warning.empty()) say_(stderr, "gobbla: " + r.warning + "\n");
+    if (!r.keysWarning.empty()) say_(stderr, "gobbla: " + r.keysWarning + "\n");
     if (!r.recording.empty()) say_(stderr, "gobbla: " + r.recording + "\n");
 }
 

@@ -13,10 +13,16 @@
 //   report()          the score line and what went wrong, once the console
 //                     is back: called by the main's giving back
 //
+// Every game whose score is kept is recorded in memory as --record records
+// one (front()); when it sets a new best, its recording goes to the store
+// with the score (the best game's recording, for a hall of fame), and the
+// report hands it to the main (the page offers it).
+//
 // It knows the game only by its entry point and its score, and no host but
 // through device::Host.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -39,11 +45,22 @@ using Say = void (*)(std::FILE* stream, const std::string& text);
 // stream as bytes and flushes it.
 void sayAsBytes(std::FILE* stream, const std::string& text);
 
+// The most bytes of a game's recording kept in memory: some hours of play
+// (the game reads at most a key a tick). A longer game keeps none.
+inline constexpr std::size_t kMostGameBytes = std::size_t{1} << 20;
+
 // What a game's end tells the player.
 struct Report {
-    std::string line;       // best_score::scoreLine()
-    std::string warning;    // "the best score is not kept: WHY", or ""
-    std::string recording;  // where and why the recording stops, or ""
+    int score = 0;
+    std::string line;         // best_score::scoreLine()
+    std::string keys;         // best_score::gameLines() once the best game's recording is kept, or ""
+    std::string warning;      // "the best score is not kept: WHY", or ""
+    std::string keysWarning;  // "the best game's keys are not kept: WHY", or ""
+    std::string recording;    // where and why the recording stops, or ""
+    // This game's whole recording (a key script with its end mark), for a
+    // game played whose score is kept; nothing for a replay, with
+    // --no-state, or for a game past kMostGameBytes.
+    std::optional<std::string> game;
 };
 
 class Player {
@@ -89,6 +106,8 @@ public:
 
     // Called by main once its host is ready; returns the host to attach:
     // the recording's or the replay's in front of inner, or inner itself.
+    // A game whose score is kept is recorded (in memory, and in --record's
+    // file if given).
     // atEnd is called where a replay's recording ends.
     device::Host& front(device::Host& inner, std::function<void()> atEnd);
 
@@ -103,13 +122,14 @@ public:
 
     // Called once the game has been left and the console given back (at the
     // game's end, after Ctrl-C and the like); ends the recording where the
-    // game was left and records the score. The first call does so; later
+    // game was left and records the score, and with a new best the game's
+    // recording where the store keeps one. The first call does so; later
     // ones give the same.
     const Report& finish();
 
     // Called by a main's giving back of the console; says finish()'s report
-    // (the line on standard output, the rest on standard error). Only the
-    // first call says anything.
+    // (the line and where the best game's keys are on standard output, the
+    // rest on standard error). Only the first call says anything.
     void report();
 
 private:

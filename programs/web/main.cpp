@@ -7,8 +7,11 @@
 // which the script's reader refuses as the runner's does.
 //
 // What it tells the page goes to the page script's Module.page: best(M) at
-// the start, ended(line, warning, replayed) at the end (the player's score
-// line, the same as gobbla's, and why the best score was not kept, or ""),
+// the start, ended(line, warning, replayed, game) at the end (the player's
+// score line, the same as gobbla's, why the best score was not kept, or "",
+// and for a game played here {score: N, recording: TEXT}, the game's key
+// script with its end mark as `gobbla --record` writes it, else null: a
+// replay, or a game whose keys outgrew what is kept in memory),
 // endOfRecording() when a replay's keys are used up, refused(why) for bad
 // arguments, warned(why) for a key script whose cut-short last line is left
 // out, hold(t). The rest is the player's program (programs/player/player.h).
@@ -40,8 +43,10 @@ namespace pl = programs::player;
 
 EM_JS(void, pageRefused, (const char* why), { Module.page.refused(UTF8ToString(why)); });
 EM_JS(void, pageBest, (int best), { Module.page.best(best); });
-EM_JS(void, pageEnded, (const char* line, const char* warning, int replayed),
-      { Module.page.ended(UTF8ToString(line), UTF8ToString(warning), replayed != 0); });
+EM_JS(void, pageEnded, (const char* line, const char* warning, int replayed, int score, const char* recording), {
+    const game = recording ? {score: score, recording: UTF8ToString(recording)} : null;
+    Module.page.ended(UTF8ToString(line), UTF8ToString(warning), replayed != 0, game);
+});
 EM_JS(void, pageEndOfRecording, (), { Module.page.endOfRecording(); });
 EM_JS(void, pageWarned, (const char* why), { Module.page.warned(UTF8ToString(why)); });
 
@@ -165,6 +170,7 @@ int main() {
     // The page keeps the last frame: the game's end is its last present.
     const int code = player.play([] { device::present(); });
     const pl::Report& report = player.finish();
-    pageEnded(report.line.c_str(), report.warning.c_str(), replayed);
+    pageEnded(report.line.c_str(), report.warning.c_str(), replayed, report.score,
+              report.game ? report.game->c_str() : nullptr);
     return code;
 }

@@ -55,6 +55,14 @@ protected:
     }
 
     std::string file() const { return folder_ + "/best-score"; }
+    std::string gameFile() const { return folder_ + "/best-game.keys"; }
+    std::optional<std::string> game() const {
+        std::ifstream in(gameFile(), std::ios::binary);
+        if (!in) return std::nullopt;
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     // The folder as a game makes it: the user's alone.
     void makeFolder() const {
         fs::create_directories(folder_);
@@ -76,7 +84,8 @@ protected:
         std::vector<std::string> found;
         for (const auto& e : fs::directory_iterator(folder_)) {
             const std::string name = e.path().filename().string();
-            if (name != "best-score" && name != "best-score.lock" && name != "best-score-elsewhere")
+            if (name != "best-score" && name != "best-score.lock" && name != "best-score-elsewhere" &&
+                name != "best-game.keys")
                 found.push_back(name);
         }
         return found;
@@ -533,6 +542,172 @@ TEST(BestScoreRule, TheHigherWinsAndOnlyABeatenStoreIsWritten) {
         EXPECT_EQ(bs::scoreLine(c.score, r), c.line);
         EXPECT_EQ(bs::worthWarning(c.score, r), c.warn);
     }
+}
+
+// The best game's recording, after the score: kept with a new best above
+// 0 only, and one that cannot be kept costs the score nothing.
+class Keeper final : public bs::Store {
+public:
+    std::optional<int> held;
+    std::string writeError, gameError;
+    std::optional<std::string> game;
+    std::vector<std::string> calls;
+    std::string take() override { return {}; }
+    std::optional<int> read() override { return held; }
+    std::string write(int score) override {
+        calls.push_back("score");
+        if (writeError.empty()) held = score;
+        return writeError;
+    }
+    std::string writeGame(std::string_view keys) override {
+        calls.push_back("game");
+        if (gameError.empty()) game = std::string(keys);
+        return gameError;
+    }
+    void release() override { calls.push_back("released"); }
+};
+
+TEST(BestScoreRule, ANewBestAboveZeroKeepsItsGameAfterItsScore) {
+    struct Case {
+        const char* name;
+        std::optional<int> held;
+        int score;
+        const char* writeError;
+        const char* gameError;
+        const char* missing;  // the player's program has no recording: why
+        std::vector<std::string> calls;
+        bool gameKept;
+        const char* why;  // gameError
+    };
+    using V = std::vector<std::string>;
+    const Case cases[] = {
+        {"the first best", std::nullopt, 120, "", "", "", V{"score", "game", "released"}, true, ""},
+        {"a new best", 100, 120, "", "", "", V{"score", "game", "released"}, true, ""},
+        {"below", 500, 120, "", "", "", V{"released"}, false, ""},
+        {"equal", 120, 120, "", "", "", V{"released"}, false, ""},
+        {"a first score of 0", std::nullopt, 0, "", "", "", V{"score", "released"}, false, ""},
+        {"the score not written", 100, 120, "x: full", "", "", V{"score", "released"}, false, ""},
+        {"the game not written", 100, 120, "", "y: full", "", V{"score", "game", "released"}, false, "y: full"},
+        {"no recording to keep", 100, 120, "", "", "too long", V{"score", "released"}, false, "too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Keeper store;
+        store.held = c.held;
+        store.game = "the last best game's\n";
+        store.writeError = c.writeError;
+        store.gameError = c.gameError;
+        const bs::Game game{"0 enter\n150 end\n", c.missing};
+        const bs::Recorded r = bs::record(store, c.score, &game);
+        EXPECT_EQ(store.calls, c.calls);
+        EXPECT_EQ(r.gameKept, c.gameKept);
+        EXPECT_EQ(r.gameError, c.why);
+        EXPECT_EQ(store.game, c.gameKept ? "0 enter\n150 end\n" : "the last best game's\n");
+        // The score as without a game.
+        EXPECT_EQ(r.kept, !*c.writeError);
+        EXPECT_EQ(store.held, std::max(c.held.value_or(c.score), *c.writeError ? c.held.value_or(-1) : c.score));
+    }
+    // Without a game, the store's recording is never touched.
+    Keeper store;
+    bs::record(store, 120);
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"score", "released"}));
+}
+
+TEST(BestScoreGameLines, SayWhereAndHowTheCommandTakesThePath) {
+    struct Case {
+        const char* path;
+        bool windows;
+        const char* word;  // the path as the command takes it
+    };
+    const Case cases[] = {
+        {"/home/ann/.local/state/gobbla/best-game.keys", false, "/home/ann/.local/state/gobbla/best-game.keys"},
+        {"/home/ann smith/g/best-game.keys", false, "'/home/ann smith/g/best-game.keys'"},
+        {"/home/o'neil/g/best-game.keys", false, "'/home/o'\\''neil/g/best-game.keys'"},
+        {"/x$HOME/best-game.keys", false, "'/x$HOME/best-game.keys'"},
+        {"C:\\Users\\Ann\\AppData\\Local\\Gobbla\\best-game.keys", true,
+         "C:\\Users\\Ann\\AppData\\Local\\Gobbla\\best-game.keys"},
+        {"C:\\Users\\Ann Smith\\Gobbla\\best-game.keys", true, "\"C:\\Users\\Ann Smith\\Gobbla\\best-game.keys\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(bs::gameLines(c.path, c.windows),
+                  std::string("Gobbla: the best game's keys are kept in ") + c.path +
+                      "\nGobbla: to enter it in a hall of fame: gobbla-hall submit --name NAME " + c.word);
+    }
+}
+
+TEST_F(BestScore, TheBestGamesKeysStandBesideANewBestOnly) {
+    struct Step {
+        int score;
+        const char* keys;
+        std::optional<std::string> game;  // best-game.keys after
+    };
+    const Step steps[] = {
+        // A first score of 0 is no best game: a score stands without one,
+        // as one from before recordings were kept does, until it is beaten.
+        {0, "0 end\n", std::nullopt},
+        {300, "0 enter\n300 end\n", "0 enter\n300 end\n"},
+        {200, "0 enter\n200 end\n", "0 enter\n300 end\n"},
+        {300, "0 enter\n310 end\n", "0 enter\n300 end\n"},
+        {900, "0 enter\n900 end\n", "0 enter\n900 end\n"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.score);
+        const bs::Game g{s.keys, ""};
+        const bs::Recorded r = bs::record(folder_, s.score, bs::kLockWait, &g);
+        EXPECT_TRUE(r.kept) << r.error;
+        EXPECT_EQ(r.gameError, "");
+        EXPECT_EQ(r.gameKept, s.game == s.keys);
+        EXPECT_EQ(game(), s.game);
+    }
+    EXPECT_EQ(bs::read(folder_), 900);
+#ifdef _WIN32
+    EXPECT_EQ(bs::FileStore(folder_).gamePath(), folder_ + "\\best-game.keys");
+#else
+    EXPECT_EQ(bs::FileStore(folder_).gamePath(), gameFile());
+#endif
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+#ifndef _WIN32
+    struct stat st {};
+    ASSERT_EQ(::stat(gameFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the recording is the user's alone";
+#endif
+}
+
+// What cannot be written is left as it was: a score not written keeps its
+// old recording with it, and a recording not written costs neither the new
+// score nor the old recording (never half of one).
+TEST_F(BestScore, AWriteThatFailsLeavesTheOldRecordingAndTheScore) {
+    put("100\n");
+    {
+        // The score cannot be replaced (a folder in its place: counted as no
+        // score, and no rename goes over it); its recording is not touched.
+        std::ofstream(gameFile(), std::ios::binary) << "0 enter\n100 end\n";
+        fs::remove(file());
+        fs::create_directory(file());
+        const bs::Game g{"0 enter\n500 end\n", ""};
+        const bs::Recorded r = bs::record(folder_, 500, bs::kLockWait, &g);
+        EXPECT_FALSE(r.kept);
+        EXPECT_FALSE(r.gameKept);
+        EXPECT_EQ(r.gameError, "");
+        EXPECT_EQ(game(), "0 enter\n100 end\n");
+        fs::remove(file());
+    }
+    put("100\n");
+    fs::remove(gameFile());
+    // The recording cannot be put in place: the new best stays all the same.
+    fs::create_directory(gameFile());
+    std::ofstream(gameFile() + "/x") << "kept\n";
+    const bs::Game g{"0 enter\n500 end\n", ""};
+    const bs::Recorded r = bs::record(folder_, 500, bs::kLockWait, &g);
+    EXPECT_TRUE(r.kept) << r.error;
+    EXPECT_EQ(contents(), "500\n");
+    EXPECT_FALSE(r.gameKept);
+    EXPECT_NE(r.gameError.find("best-game.keys"), std::string::npos) << r.gameError;
+    EXPECT_EQ(r.gameError.find('\n'), std::string::npos) << "one line";
+    EXPECT_TRUE(fs::is_directory(gameFile()));
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+    EXPECT_EQ(bs::scoreLine(500, r), "Gobbla: score 500, a new best (the best was 100)");
 }
 
 // Writers at once, on threads of one program: each game's lock is its own

@@ -92,6 +92,53 @@ TEST(DemoRecord, TheFileChangesOnlyOnceTheGameBegins) {
     EXPECT_EQ(demo.finish(), "");  // once
 }
 
+// The game kept in memory is --record's recording, line for line: with
+// the file, without it, and past a file that stops.
+TEST(DemoRecord, TheGameKeptInMemoryIsTheRecordingsLines) {
+    support::ScratchDir d("demo");
+    const auto play = [](Demo& demo) {
+        Quiet terminal;
+        device::Host* front = demo.front(terminal, nullptr);
+        EXPECT_NE(front, nullptr);
+        if (!front) return;
+        front->readKey(true);
+        front->pause(150);
+        front->readKey(true);
+        EXPECT_EQ(demo.play([] { return 0; }), 0);
+        EXPECT_EQ(demo.game(), nullptr) << "not before its end";
+        demo.finish();
+    };
+    Demo both;
+    ASSERT_EQ(both.openRecording(d.file("game.keys")), "");
+    both.keepGame(1 << 20);
+    play(both);
+    ASSERT_NE(both.game(), nullptr);
+    EXPECT_EQ(*both.game(), d.read("game.keys"));
+    EXPECT_TRUE(both.game()->ends_with("\n0 enter\n150 enter\n150 end\n")) << *both.game();
+
+    Demo alone;
+    alone.keepGame(1 << 20);
+    play(alone);
+    ASSERT_NE(alone.game(), nullptr);
+    EXPECT_EQ(*alone.game(), *both.game());
+    EXPECT_EQ(alone.finish(), "");
+
+    Demo small;
+    small.keepGame(64);
+    play(small);
+    EXPECT_EQ(small.game(), nullptr);
+    EXPECT_TRUE(small.gameOutgrew());
+
+    if (::access("/dev/full", W_OK) == 0) {
+        Demo full;
+        ASSERT_EQ(full.openRecording("/dev/full"), "");
+        full.keepGame(1 << 20);
+        play(full);
+        ASSERT_NE(full.game(), nullptr);
+        EXPECT_EQ(*full.game(), *both.game());
+    }
+}
+
 TEST(DemoRecord, ARecordingThatStopsSaysWhereAndWhy) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     Demo demo;

@@ -232,7 +232,7 @@ class GobblaHelp : public ::testing::TestWithParam<HelpCase> {};
 TEST_P(GobblaHelp, SaysWhatAPlayerNeeds) {
     const std::string help = programs::player::helpText(GetParam().system);
     for (const char* needed : {"Usage: gobbla", "maze", "arrow keys", "H, K, M, P", "Ctrl-C",
-                               "50 columns by 25 rows", "30 by 31", "best-score", "--no-state",
+                               "50 columns by 25 rows", "30 by 31", "best-score", "best-game.keys", "--no-state",
                                "GOBBLA_NO_STATE", "--mute", "--record FILE", "--replay FILE", "--help",
                                "--version", "Exit status", "130"})
         EXPECT_NE(help.find(needed), std::string::npos) << needed;

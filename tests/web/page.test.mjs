@@ -192,6 +192,15 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
       await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('Gobbla: score'));
       const after = kept === '=' ? String(score) : kept;
       assert.equal(await line(), `${ended(score)}Play again`);
+      // The game played is handed to the page, its recording as gobbla
+      // --record writes it: replayed, it reaches the same score (the
+      // highest a frame shows: a score never falls).
+      const game = await page.evaluate(() => window.gobbla.lastGame);
+      assert.equal(game.score, score);
+      assert.ok(game.recording.startsWith('# gobbla ') && game.recording.endsWith(' end\n'), game.recording);
+      const shownScores = runnerRecords(game.recording).frames
+        .map((f) => /Score: *(\d+)/.exec(f.rows.join('\n'))).filter(Boolean).map((m) => Number(m[1]));
+      assert.equal(Math.max(...shownScores), score);
       assert.equal(await page.evaluate(() => localStorage.getItem('gobbla.best-score')), after);
       await page.reload();
       await waitForScreen(page, title);
@@ -215,6 +224,8 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     // Nothing kept before and nothing written: no best to tell of, and why.
     assert.equal(await line(),
       `Gobbla: score ${score} (the best score is not kept: the browser keeps no local storage here)Play again`);
+    // The game was played all the same: the page has it.
+    assert.equal((await page.evaluate(() => window.gobbla.lastGame)).score, score);
     assert.deepEqual(page.errors, []);
   });
 
@@ -228,6 +239,8 @@ describe('the page', { concurrency: true, timeout: 180000 }, () => {
     await page.waitForFunction(() => document.getElementById('line').textContent.startsWith('Gobbla: score'), null, { timeout: 120000 });
     assert.equal(await page.evaluate(() => document.getElementById('line').textContent), `Gobbla: score ${score}Play`);
     assert.equal(await page.evaluate(() => localStorage.getItem('gobbla.best-score')), '5');
+    // Nor is it a game played here, for the hall to be offered.
+    assert.equal(await page.evaluate(() => window.gobbla.lastGame), null);
     assert.deepEqual(page.errors, []);
   });
 

@@ -275,7 +275,13 @@ protected:
 
 TEST_F(Keeper, GameOverGivesEverythingBackAndPrintsTheScore) {
     const std::string recording = workDir() + "\\recording.keys";
-    Game game(L"--no-state --mute --record \"" + std::wstring(recording.begin(), recording.end()) + L"\"");
+    // Its score a first best: the best game's recording is kept beside it
+    // (the Linux side compares it with --record's).
+    const std::string state = workDir() + "\\appdata";
+    CreateDirectoryA(state.c_str(), nullptr);
+    SetEnvironmentVariableA("LOCALAPPDATA", state.c_str());
+    SetEnvironmentVariableA("GOBBLA_NO_STATE", nullptr);
+    Game game(L"--mute --record \"" + std::wstring(recording.begin(), recording.end()) + L"\"");
     startedAndShowingTheTitle(game);
     press(VK_RETURN, L'\r');
     ASSERT_TRUE(waitFor([] { return shows(L"GET READY!"); }));
@@ -292,6 +298,7 @@ TEST_F(Keeper, GameOverGivesEverythingBackAndPrintsTheScore) {
     EXPECT_EQ(game.ended(), 0u);
     expectSame(before_, stateNow());
     EXPECT_TRUE(scoreLineShown(L"Gobbla: score "));
+    EXPECT_TRUE(scoreLineShown(L"Gobbla: the best game's keys are kept in "));
 }
 
 TEST_F(Keeper, CtrlCEventGivesEverythingBack) {

@@ -123,6 +123,69 @@ TEST_F(WriterFile, EveryLineIsInTheFileAsSoonAsItIsWritten) {
     EXPECT_FALSE(w.failed());
 }
 
+// The copy in memory holds the file's lines exactly, with or without a
+// file, goes on when the file stops, and is dropped whole past its bound.
+TEST_F(WriterFile, MemoryKeepsTheSameLinesWithinItsBound) {
+    const std::string whole = "# head\n1500 enter\n8100 left\n9000 end\n";
+    const auto play = [](KeyScriptWriter& w) {
+        w.begin("# head\n");
+        w.write(1500, kEnter);
+        w.write(8100, kLeft);
+        return w.end(9000);
+    };
+    {
+        KeyScriptWriter w;
+        ASSERT_EQ(w.open(path()), "");
+        w.keepInMemory(1 << 20);
+        EXPECT_TRUE(play(w));
+        ASSERT_NE(w.kept(), nullptr);
+        EXPECT_EQ(*w.kept(), contents());
+        EXPECT_EQ(*w.kept(), whole);
+    }
+    struct Case {
+        const char* name;
+        std::size_t most;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no file", 1 << 20, true},
+        {"exactly its bound", whole.size(), true},
+        {"one byte short of it", whole.size() - 1, false},
+        {"no room at all", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyScriptWriter w;
+        w.keepInMemory(c.most);
+        EXPECT_TRUE(play(w)) << "a writer without a file has no line to fail";
+        EXPECT_EQ(w.kept() != nullptr, c.kept);
+        EXPECT_EQ(w.outgrew(), !c.kept);
+        if (c.kept) {
+            EXPECT_EQ(*w.kept(), whole);
+        }
+    }
+    // Not ended yet: nothing to keep, not even a script without its end.
+    KeyScriptWriter open;
+    open.keepInMemory(1 << 20);
+    open.begin("# head\n");
+    open.write(1500, kEnter);
+    EXPECT_EQ(open.kept(), nullptr);
+    EXPECT_FALSE(open.outgrew());
+    // Nothing kept where nothing was asked.
+    KeyScriptWriter none;
+    EXPECT_FALSE(none.begin("# head\n"));
+    EXPECT_EQ(none.kept(), nullptr);
+    if (::access("/dev/full", W_OK) == 0) {
+        KeyScriptWriter full;
+        ASSERT_EQ(full.open("/dev/full"), "");
+        full.keepInMemory(1 << 20);
+        EXPECT_FALSE(play(full));
+        EXPECT_TRUE(full.failed());
+        ASSERT_NE(full.kept(), nullptr) << "the file's failure stops the copy too";
+        EXPECT_EQ(*full.kept(), whole);
+    }
+}
+
 // Opened before the terminal is known to be usable: a game that never
 // starts leaves the file as it was, and makes none.
 TEST_F(WriterFile, NothingChangesUntilTheRecordingBegins) {

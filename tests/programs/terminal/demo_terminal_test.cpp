@@ -9,7 +9,9 @@
 // before the terminal is touched, with the runner's own words; the
 // player's files are left whole: a recording that cannot be written further
 // keeps its whole lines and the game goes on, a game that cannot start
-// leaves the file as it was.
+// leaves the file as it was. Its first game is a new best: the best game's
+// recording beside the score is the recording's lines, and replayed it
+// reaches the score kept.
 //
 // To read a screen that does not change under the reader, the game is
 // stopped (SIGSTOP) for each capture: a stopped game writes nothing, and its
@@ -24,7 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -115,6 +119,16 @@ std::vector<host::script::KeyEvent> parseScript(const std::string& text, std::st
     std::vector<host::script::KeyEvent> events;
     if (!host::script::parseKeyScript(in, events, error)) events.clear();
     return events;
+}
+
+// The score a frame of play shows on its status line ("Score: N"), or -1.
+int scoreShown(const support::Frame& f) {
+    for (int y = 0; y < f.height; ++y) {
+        const std::string row = f.row(y);
+        const auto at = row.find("Score:");
+        if (at != std::string::npos) return std::atoi(row.c_str() + at + 6);
+    }
+    return -1;
 }
 
 // ---- A game recorded, replayed by the runner and in the terminal ------------
@@ -212,6 +226,15 @@ TEST_P(RecordedGame, ReplaysToEveryScreenItShowed) {
     const std::uint64_t lastT = run.last().t;
     // Score and lives are on the screens compared; the last one was in play.
     EXPECT_TRUE(playShown(seen.back())) << seen.back().dump();
+
+    // The first game's score is a new best: beside it, its recording, the
+    // same lines as --record's file, which reach that score when replayed.
+    const std::optional<std::string> best = tm.dir().read("state/gobbla/best-score");
+    ASSERT_TRUE(best.has_value());
+    const int kept = std::atoi(best->c_str());
+    ASSERT_GT(kept, 0) << "no dot eaten:\n" << seen.back().dump();
+    EXPECT_EQ(tm.dir().read("state/gobbla/best-game.keys"), script);
+    EXPECT_EQ(scoreShown(run.last()), kept);
 
     // The cast ends there too.
     ScratchDir castDir;

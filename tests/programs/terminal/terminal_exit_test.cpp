@@ -14,10 +14,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 
 #include "tests/support/game_rules.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -54,6 +57,7 @@ constexpr Way bySignal(int sig) { return {nullptr, sig}; }
 struct Left {
     const char* line;
     const char* stored;
+    bool keys = false;  // a new best: its recording kept, and the lines that say where
 };
 // A first game ended before play: its score of 0 is the best so far.
 constexpr Left kFirstGame = {"Gobbla: score 0, best 0", "0\n"};
@@ -82,9 +86,9 @@ const Ending kEndings[] = {
     // The way out a player takes: a key on the game-over screen. No stored
     // best, one below any game's score, and one above; a beaten best is
     // said to be one.
-    {"game_over", During::gameOver, byKey("Enter"), 0, {"Gobbla: score {score}, a new best", "{score}\n"}},
+    {"game_over", During::gameOver, byKey("Enter"), 0, {"Gobbla: score {score}, a new best", "{score}\n", true}},
     {"game_over_beats_the_best", During::gameOver, byKey("Enter"), 0,
-     {"Gobbla: score {score}, a new best (the best was 0)", "{score}\n"}, {"0\n"}},
+     {"Gobbla: score {score}, a new best (the best was 0)", "{score}\n", true}, {"0\n"}},
     {"game_over_below_the_best", During::gameOver, byKey("Enter"), 0,
      {"Gobbla: score {score}, best 99999", "99999\n"}, {"99999\n"}},
     // Keys that end the process by a signal.
@@ -215,7 +219,28 @@ TEST_P(EveryExit, RestoresTheTerminalLeavesTheScoreAndEndsWithTheUsualStatus) {
         if (r.find("Gobbla") != std::string::npos) lines.push_back(r);
     std::vector<std::string> wanted;
     if (e.left.line) wanted.push_back(withScore(e.left.line, score));
+    const std::string keys = tm.dir().file("state/gobbla/best-game.keys");
+    if (e.left.keys) {
+        // Each line's first row: the pane wraps them.
+        for (const std::string& l : {"Gobbla: the best game's keys are kept in " + keys,
+                                     "Gobbla: to enter it in a hall of fame: gobbla-hall submit --name NAME " + keys})
+            wanted.push_back(l.substr(0, static_cast<std::size_t>(restored.cols())));
+    }
     EXPECT_EQ(lines, wanted) << restored.dump();
+    const std::optional<std::string> game = tm.dir().read("state/gobbla/best-game.keys");
+    EXPECT_EQ(game.has_value(), e.left.keys);
+    if (game) {
+        // Replayed, the game reaches the score it kept, and ends as it did.
+        EXPECT_EQ(game->rfind("# gobbla ", 0), 0u) << *game;
+        const support::Run run = support::runHeadless(*game, {"--frames", "all"});
+        ASSERT_TRUE(run.parsed) << run.err;
+        EXPECT_EQ(run.endReason, "exit") << *game;
+        bool shown = false;
+        for (const support::Frame& f : run.frames)
+            for (int y = 0; y < f.height; ++y)
+                shown = shown || f.row(y).find("Score: " + score) != std::string::npos;
+        EXPECT_TRUE(shown) << "no frame shows the score " << score << ":\n" << *game;
+    }
     const auto stored = tm.dir().read(kBestScore);
     if (e.left.stored)
         EXPECT_EQ(stored, withScore(e.left.stored, score));

@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, ConsoleWindowGivenBack,
 
 // A whole game to its end, recorded on Windows: the console comes back,
 // and the Linux runner replays the recording to the very screen the game
-// ended on.
+// ended on; the best game's recording kept beside the score is the same.
 TEST(GobblaExe, AGameRecordedOnWindowsReplaysOnLinuxToTheSameScreen) {
     TmuxSession* session = nullptr;
     runKeeperCase(Ending{"Keeper.GameOverGivesEverythingBackAndPrintsTheScore", 100, 40}, session);
@@ -528,6 +528,8 @@ TEST(GobblaExe, AGameRecordedOnWindowsReplaysOnLinuxToTheSameScreen) {
     ASSERT_TRUE(keys.has_value());
     EXPECT_EQ(keys->find('\r'), std::string::npos) << "lines end in LF alone, as on Linux";
     EXPECT_NE(keys->find(" right\n"), std::string::npos) << "an arrow key by its name: " << *keys;
+    // A first best: the best game's recording beside its score is the same.
+    EXPECT_EQ(session->dir().read("appdata/Gobbla/best-game.keys"), keys);
     const auto screen = session->dir().read("screen.txt");
     ASSERT_TRUE(screen.has_value());
 
