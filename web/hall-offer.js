@@ -129,6 +129,7 @@
       document.getElementById('hall-offer')?.remove();
       if (!game || typeof game.recording !== 'string' || !Number.isInteger(game.score)) return;
       if (present === false) return;
+      focusBefore = document.activeElement;
       styleOnce();
       const box = element('section', { id: 'hall-offer', className: 'hall-offer' });
       box.setAttribute('aria-label', 'The hall of fame');
@@ -177,9 +178,15 @@
     }
   }
 
+  // Closing the offer gives the focus back to where it was when the offer
+  // came (the page's Play again, or the game).
+  let focusBefore = null;
   function closeButton(box, label) {
     const b = element('button', { type: 'button', className: 'hall-close' }, label);
-    b.addEventListener('click', () => box.remove());
+    b.addEventListener('click', () => {
+      box.remove();
+      if (focusBefore?.isConnected) focusBefore.focus({ preventScroll: true });
+    });
     return b;
   }
 

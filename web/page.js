@@ -237,6 +237,8 @@
     ended: (text, warning, replayed, game) => {
       window.gobbla.lastGame = game;
       say(warning ? `${text} (${warning})` : text, replayed ? play : playAgain);
+      // The hall of fame's offer (hall-offer.js), for a game played here.
+      if (game && window.gobblaHall) window.gobblaHall.offer(game, document.body);
     },
     endOfRecording: () => say('End of the recording', play),
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
