@@ -296,5 +296,9 @@
     return a;
   }
 
-  window.gobblaHall = { offer, api, nameProblem, mostCharacters };
+  // Called by the page when a new game starts without a reload: the last
+  // game's offer goes.
+  const close = () => document.getElementById('hall-offer')?.remove();
+
+  window.gobblaHall = { offer, close, api, nameProblem, mostCharacters };
 })();
