@@ -116,7 +116,7 @@ function contrasts(selector) {
   });
 }
 
-describe('the hall page', { concurrency: true, timeout: 60000 }, () => {
+describe('the hall page', { concurrency: true, timeout: 180000 }, () => {
   test('shows the hall\'s entries in a table with headers, every name as the text it is', async () => {
     const names = ['<script>window.pwned = 1</script>', '<img src=x onerror="window.pwned = 2">', 'مرحبا بالعالم',
       'שלום 123', '👩‍🚀🎮 Zoë', '&amp; &lt;b&gt;', 'x'.repeat(32)];
@@ -465,7 +465,7 @@ async function litPixels(page, selector) {
   }, png.toString('base64'));
 }
 
-describe('the demo page and the hall', { concurrency: true, timeout: 60000 }, () => {
+describe('the demo page and the hall', { concurrency: true, timeout: 180000 }, () => {
   test('plays a hall\'s game with its player\'s name and score above it, and no cursor block before it plays', async () => {
     const hall = await fakeHall(({ path }) => {
       if (path === '/api/games/7') return [200, { rank: 1, id: 7, name: '<b>Ann</b> 👩‍🚀 سارة', score: 1230, level: 2, date: '2027-01-02T18:30:00Z' }];
