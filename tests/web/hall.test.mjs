@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createServer, request } from 'node:http';
 import { openPage, start, waitForScreen } from './browser.mjs';
 import { site } from './paths.mjs';
-import { serve } from '../../tools/serve-web.mjs';
+import { serve, sitePolicy } from '../../tools/serve-web.mjs';
 
 let env;
 let files;  // the site's files, which every fake hall hands its other requests to
@@ -24,15 +24,16 @@ after(async () => {
 // A hall on a free port: api(request) answers what is under /api/ with
 // [status, body (an object is sent as JSON), headers], 'drop' (the
 // connection cut: a network error) or nothing (404); the rest is the
-// site's. Every api request is kept in requests.
-async function fakeHall(api) {
+// site's. Every api request is kept in requests; every answer carries
+// headers.
+async function fakeHall(api, headers = {}) {
   const requests = [];
   const server = createServer(async (req, res) => {
     const url = new URL(req.url, 'http://localhost');
     if (!url.pathname.startsWith('/api/')) {
       const up = request({ host: '127.0.0.1', port: files.address().port, path: req.url, method: req.method, headers: req.headers },
         (answer) => {
-          res.writeHead(answer.statusCode, answer.headers);
+          res.writeHead(answer.statusCode, { ...answer.headers, ...headers });
           answer.pipe(res);
         });
       up.on('error', () => res.destroy());
@@ -48,10 +49,11 @@ async function fakeHall(api) {
       req.socket.destroy();
       return;
     }
-    const [status, content, headers = {}] = answer ?? [404, { error: 'no such page' }];
+    const [status, content, more = {}] = answer ?? [404, { error: 'no such page' }];
     const text = typeof content === 'string' ? content : JSON.stringify(content);
     res.writeHead(status, {
       'Content-Type': typeof content === 'string' ? 'text/html; charset=utf-8' : 'application/json; charset=utf-8',
+      ...more,
       ...headers,
     }).end(text);
   });
@@ -93,6 +95,13 @@ const rowsOf = (page) => page.evaluate(() =>
   [...document.querySelectorAll('#hall tbody tr')].map((tr) => [...tr.cells].map((td) => td.textContent)));
 const waitForStatus = (page, not = 'Asking the hall…') =>
   page.waitForFunction((t) => document.getElementById('hall-status').textContent !== t, not, { timeout: 20000 });
+
+// The offer on the game's page (the tests below). A game in the test, unless said: its score
+// and a recording (the hall alone reads it).
+const game = { score: 70, recording: '1500 enter\n17500 enter\n# end 18000\n' };
+const offerOn = (page, g = game) => page.evaluate((x) => window.gobblaHall.offer(x, document.body), g);
+const offerText = (page) => page.evaluate(() => document.getElementById('hall-offer')?.textContent ?? null);
+const title = (s) => s.rows.some((r) => r.includes('Press Enter to start'));
 
 // The contrast ratio (WCAG) of each element's text with the background it
 // stands on (the nearest one painted, else the page's black).
@@ -220,6 +229,23 @@ describe('the hall page', { concurrency: true, timeout: 180000 }, () => {
     });
   }
 
+  test('under the documented Content-Security-Policy, the table and the offer work as anywhere', async () => {
+    const hall = await fakeHall(scores(ranked(3)), { 'Content-Security-Policy': sitePolicy });
+    try {
+      const page = await visit(hall.url, 'hall.html');
+      await waitForStatus(page);
+      assert.equal((await rowsOf(page)).length, 3);
+      const played = await visit(hall.url, '');
+      await offerOn(played);
+      assert.ok(await played.evaluate(() => document.getElementById('hall-name') !== null), await offerText(played));
+      // Its style sheet taken: the box in the console's blue.
+      await played.waitForFunction(() => getComputedStyle(document.getElementById('hall-offer')).backgroundColor === 'rgb(0, 0, 128)');
+      assert.deepEqual([...page.errors, ...played.errors], []);
+    } finally {
+      await hall.close();
+    }
+  });
+
   test('on a site with no hall, says there is none', async () => {
     const page = await visit(env.url, 'hall.html');
     await waitForStatus(page);
@@ -252,12 +278,6 @@ describe('the hall page', { concurrency: true, timeout: 180000 }, () => {
   }
 });
 
-// The offer on the game's page. A game in the test, unless said: its score
-// and a recording (the hall alone reads it).
-const game = { score: 70, recording: '1500 enter\n17500 enter\n# end 18000\n' };
-const offerOn = (page, g = game) => page.evaluate((x) => window.gobblaHall.offer(x, document.body), g);
-const offerText = (page) => page.evaluate(() => document.getElementById('hall-offer')?.textContent ?? null);
-const title = (s) => s.rows.some((r) => r.includes('Press Enter to start'));
 
 describe('the offer to put a game in the hall', { concurrency: true, timeout: 180000 }, () => {
   test('after a game played on the page: the name and the game sent, the rank shown with a link to the hall', async () => {
