@@ -127,31 +127,59 @@ describe('the hall of fame, end to end', { timeout: 240000 }, () => {
       await page.waitForFunction(() => document.getElementById('about').textContent !== '');
       assert.equal(await page.evaluate(() => document.getElementById('about').textContent),
         `${name} · rank 1 · score ${shown} · level 1`);
+      // The recording the hall keeps, run by the native runner: its frames,
+      // centred on the cast's terminal as every terminal host centres the
+      // console.
+      const recording = await page.evaluate((u) => fetch(u).then((r) => r.text()), `api/games/${id}/recording`);
+      const frames = runnerRecords(recording).frames;
+      const last = frames.at(-1);
+      assert.equal(Number(/Score: *(\d+)/.exec(last.rows.join('\n'))?.[1]), shown, 'the runner ends on another score');
+      const cast = JSON.parse((await page.evaluate((u) => fetch(u).then((r) => r.text()), `api/games/${id}/cast`)).split('\n')[0]);
+      const painted = (c) => c >= '\u2580' && c <= '\u259f';
+      // Where the player's screen differs from a runner's frame ('' for
+      // nowhere): each row's text, and each character's colour.
+      const difference = (seen, frame) => {
+        if (seen.length !== cast.height) return `${seen.length} rows, not ${cast.height}`;
+        const left = Math.floor((cast.width - frame.width) / 2);
+        const top = Math.floor((cast.height - frame.height) / 2);
+        for (const [y, { text, colours }] of seen.entries()) {
+          const row = [...(frame.rows[y - top] ?? '')];
+          const expected = (' '.repeat(left) + row.map((c) => (painted(c) ? ' ' : c)).join('')).padEnd(cast.width);
+          if (text !== expected) return `row ${y}: ${JSON.stringify(text)}, not ${JSON.stringify(expected)}`;
+          for (const [x, c] of row.entries()) {
+            const colour = parseInt(frame.attrs[y - top][2 * x + 1], 16);
+            if (c !== ' ' && !painted(c) && colours[left + x] !== colour)
+              return `the colour of ${c} at ${x},${y - top}: ${colours[left + x]}, not ${colour}`;
+          }
+        }
+        return '';
+      };
+      // Waits until the player shows frame (it draws at its next animation
+      // frames); returns the difference left after 20 s.
+      const shows = async (frame) => {
+        for (const until = Date.now() + 20000; ;) {
+          const d = difference(await page.evaluate(playerScreen, palette), frame);
+          if (d === '' || Date.now() > until) return d;
+          await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        }
+      };
+
+      // Played to its end: the runner's last frame.
       await page.evaluate(() => new Promise((done) => {
         window.player.addEventListener('ended', done);
         window.player.play().then(() => window.player.seek(window.player.getDuration()));
       }));
-      const seen = await page.evaluate(playerScreen, palette);
-
-      // The runner's last frame of the recording the hall keeps, centred
-      // on the cast's terminal as every terminal host centres the console.
-      const recording = await (await fetch(`${hall.url}api/games/${id}/recording`)).text();
-      const last = runnerRecords(recording).frames.at(-1);
-      assert.equal(Number(/Score: *(\d+)/.exec(last.rows.join('\n'))?.[1]), shown, 'the runner ends on another score');
-      const cast = JSON.parse((await (await fetch(`${hall.url}api/games/${id}/cast`)).text()).split('\n')[0]);
-      assert.equal(seen.length, cast.height);
-      const left = Math.floor((cast.width - last.width) / 2);
-      const top = Math.floor((cast.height - last.height) / 2);
-      const painted = (c) => c >= '\u2580' && c <= '\u259f';
-      seen.forEach(({ text, colours }, y) => {
-        const row = [...(last.rows[y - top] ?? '')];
-        const expected = ' '.repeat(left) + row.map((c) => (painted(c) ? ' ' : c)).join('');
-        assert.equal(text, expected.padEnd(cast.width), `row ${y}`);
-        row.forEach((c, x) => {
-          if (c === ' ' || painted(c)) return;
-          assert.equal(colours[left + x], parseInt(last.attrs[y - top][2 * x + 1], 16), `the colour of ${c} at ${x},${y - top}`);
-        });
-      });
+      assert.equal(await shows(last), '', 'at the end');
+      // And at moments along the way, each halfway between two frames: the
+      // frame before it.
+      const changes = frames.filter((f, i) => i + 1 < frames.length && frames[i + 1].t > f.t + 20);
+      for (const k of [1, 2, 3]) {
+        const frame = changes[Math.floor((changes.length * k) / 4)];
+        const next = frames.find((f) => f.t > frame.t);
+        const ms = (frame.t + next.t) / 2;
+        await page.evaluate((t) => window.player.seek(t), ms / 1000);
+        assert.equal(await shows(frames.findLast((f) => f.t <= ms)), '', `at ${ms} ms`);
+      }
       assert.deepEqual(errors, []);
       await context.close();
     });
