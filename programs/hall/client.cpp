@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,17 @@ std::optional<std::string> readRecording(const std::string& file) {
     return text;
 }
 
+// The hall's scheme, host and port, and the path it is served under
+// ("https://example.org/hall/" is "https://example.org" and "/hall").
+std::pair<std::string, std::string> splitUrl(const std::string& url) {
+    const auto scheme = url.find("://");
+    const auto path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (path == std::string::npos) return {url, ""};
+    std::string prefix = url.substr(path);
+    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    return {url.substr(0, path), prefix};
+}
+
 }  // namespace
 
 int submit(const std::string& url, const std::string& name, std::optional<long long> claim, const std::string& file) {
@@ -40,7 +52,8 @@ int submit(const std::string& url, const std::string& name, std::optional<long l
     }
     json body = {{"name", name}, {"recording", *recording}};
     if (claim) body["score"] = *claim;
-    httplib::Client client(url);
+    const auto [origin, prefix] = splitUrl(url);
+    httplib::Client client(origin);
     if (!client.is_valid()) {
         std::fprintf(stderr, "gobbla-hall: '%s' is not a hall's address (http://HOST:PORT)\n", url.c_str());
         return kSubmitNotSent;
@@ -50,7 +63,7 @@ int submit(const std::string& url, const std::string& name, std::optional<long l
     client.set_connection_timeout(10);
     client.set_read_timeout(180);
     const std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
-    const httplib::Result res = client.Post("/api/games", text, "application/json; charset=utf-8");
+    const httplib::Result res = client.Post((prefix + "/api/games").c_str(), text, "application/json; charset=utf-8");
     if (!res) {
         std::fprintf(stderr, "gobbla-hall: cannot reach the hall at %s: %s\n", url.c_str(), httplib::to_string(res.error()).c_str());
         return kSubmitNotSent;

@@ -22,12 +22,13 @@ struct HallConfig {
     CastLimits cast;          // each cast's making
     std::size_t workers = 0;  // replays (and casts) at once; 0: one per core
     std::size_t queue = 32;   // jobs that may wait for a worker
-    std::chrono::seconds verdictWait{60};  // the most a submission waits, queue and replay together
+    std::chrono::milliseconds verdictWait{60000};  // the most a submission waits, queue and replay together
     std::size_t mostBodyBytes = 2u << 20;  // a submission's JSON
     int submissionsPerMinute = 12;         // per address; 0: no limit
     int requestsPerMinute = 600;           // per address, every route; 0: no limit
     std::size_t addressesKept = 10000;     // the rate limits' tables
     bool forwardedFor = false;             // behind a proxy: the client is X-Forwarded-For's last address
+    std::string allowOrigin;               // a site elsewhere whose pages may call the API ("*": any)
     std::chrono::seconds drain{90};        // the most a stop waits for what is in flight
 };
 

@@ -43,6 +43,7 @@ const char* const kHelp =
     "  --requests-per-minute N     per address, every route (default 600; 0: no limit)\n"
     "  --addresses N          addresses the rate limits keep track of (default 10000)\n"
     "  --forwarded-for        behind a proxy: the client is X-Forwarded-For's last address\n"
+    "  --allow-origin ORIGIN  pages of that site (https://host; *: any) may use the API\n"
     "  --drain S              the most a stop waits for what is in flight, in seconds (default 90)\n"
     "submit: send a recording (gobbla --record FILE) to a hall.\n"
     "  --hall URL             the hall (default http://127.0.0.1:8224)\n"
@@ -103,6 +104,9 @@ int serveCommand(const std::vector<std::string>& args) {
             continue;
         } else if (a == "--database") {
             config.database = v;
+            continue;
+        } else if (a == "--allow-origin") {
+            config.allowOrigin = v;
             continue;
         } else if (a == "--site") {
             config.site = v;

@@ -41,13 +41,16 @@ constexpr Range kFormat[] = {
 };
 
 // Characters of other categories that show as nothing, or as a blank where
-// a letter is expected: the Hangul fillers, the blank Braille pattern, the
-// combining grapheme joiner, Khmer's inherent vowels, Mongolian's variation
-// selectors and vowel separator, the variation selectors, and the tag
-// block's unassigned rest.
+// a letter is expected (with the format characters, Unicode's default
+// ignorable code points): the combining grapheme joiner, the Hangul
+// fillers, Khmer's inherent vowels, Mongolian's variation selectors and
+// vowel separator, the blank Braille pattern, the gaps kept for more
+// invisible operators and specials, the variation selectors, and the tag
+// and selector planes' whole block.
 constexpr Range kInvisible[] = {
-    {0x34F, 0x34F},     {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2800, 0x2800},
-    {0x3164, 0x3164},   {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xE0000, 0xE007F}, {0xE0100, 0xE01EF},
+    {0x34F, 0x34F},   {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2065, 0x2065},
+    {0x2800, 0x2800}, {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},
+    {0xE0000, 0xE0FFF},
 };
 
 // Spaces (general category Zs): allowed between other characters, but a

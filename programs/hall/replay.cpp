@@ -55,6 +55,7 @@ std::string duration(std::chrono::milliseconds ms) {
 }
 
 std::string bytesText(std::size_t n) {
+    if (n >= (1u << 30) && n % (1u << 30) == 0) return std::to_string(n >> 30) + " GiB";
     if (n >= (1u << 20) && n % (1u << 20) == 0) return std::to_string(n >> 20) + " MiB";
     return std::to_string(n) + " bytes";
 }
@@ -293,10 +294,8 @@ public:
         if (pid_ > 0 && !reaped_) {
             ::kill(-pid_, SIGKILL);
             ::kill(pid_, SIGKILL);  // in case it had no time to make its group
-            killed_ = true;
         }
     }
-    bool killed() const { return killed_; }
     // Waits for the child's end (after it exited or was killed); its status.
     int reap() {
         while (!reaped_) {
@@ -313,7 +312,6 @@ public:
 private:
     pid_t pid_ = -1;
     bool reaped_ = false;
-    bool killed_ = false;
     int status_ = 0;
     struct rusage usage_ {};
 };

@@ -51,9 +51,9 @@ Replay replay(std::string_view recording, const ReplayLimits& limits);
 // is hashed as its text).
 std::string digest(std::string_view recording);
 
-// Called by the server and by replay(): the end mark's time when the
-// recording has one, else -1 (the runner reads it the same way; a
-// recording the runner refuses has none).
+// Called by the server: the end mark's time when the recording has one,
+// else -1, read by the runner's own key script reader (as replay() reads
+// it); a recording the runner refuses has none.
 std::int64_t endMarkMs(std::string_view recording);
 
 }  // namespace programs::hall

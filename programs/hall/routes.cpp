@@ -46,7 +46,7 @@ struct Queued {
 };
 
 template <class T>
-Queued<T> runQueued(WorkQueue& queue, std::chrono::seconds wait, std::function<T()> job) {
+Queued<T> runQueued(WorkQueue& queue, std::chrono::milliseconds wait, std::function<T()> job) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
@@ -78,10 +78,40 @@ Queued<T> runQueued(WorkQueue& queue, std::chrono::seconds wait, std::function<T
 
 std::optional<std::int64_t> gameId(const httplib::Request& req) { return whole(req.matches[1].str()); }
 
+// A submission as read from its body, or why it cannot be one: the cheap
+// refusals, before any queue (the replay would say the same).
+struct Submission {
+    NewEntry game;
+    std::optional<std::uint64_t> claim;
+    std::string problem;
+};
+
+Submission readSubmission(const std::string& text, std::int64_t mostGameMs) {
+    Submission s;
+    const json body = json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return {{}, {}, "the body is not a JSON object"};
+    const auto name = body.find("name"), rec = body.find("recording"), claim = body.find("score");
+    if (name == body.end() || !name->is_string()) return {{}, {}, "\"name\" must be a string"};
+    if (rec == body.end() || !rec->is_string()) return {{}, {}, "\"recording\" must be a string"};
+    if (claim != body.end() && !claim->is_number_unsigned()) return {{}, {}, "\"score\" must be a whole number from 0"};
+    if (claim != body.end()) s.claim = claim->get<std::uint64_t>();
+    s.game.name = name->get<std::string>();
+    s.game.recording = rec->get<std::string>();
+    logNote() = "name=" + json(s.game.name).dump(-1, ' ', true);
+    if (std::string why = names::problem(s.game.name); !why.empty()) s.problem = std::move(why);
+    const std::int64_t endMs = endMarkMs(s.game.recording);
+    if (s.problem.empty() && endMs < 0) s.problem = "the recording has no end mark, or a line the runner does not read";
+    if (s.problem.empty() && endMs > mostGameMs)
+        s.problem = "the game is longer than this hall takes (" + std::to_string(mostGameMs / 1000) + " s)";
+    return s;
+}
+
 }  // namespace
 
-thread_local std::string note;
-std::string& logNote() { return note; }
+std::string& logNote() {
+    thread_local std::string note;
+    return note;
+}
 
 void answerError(httplib::Response& res, int status, const std::string& text) {
     answer(res, status, {{"error", text}});
@@ -106,27 +136,14 @@ void Routes::install(httplib::Server& server) {
     server.Get("/healthz", [this](const Request& q, Response& s) { health(q, s); });
 }
 
-// POST /api/games: the name checked, the recording replayed on the queue,
-// the claim held against the replay, the game entered (or found again).
+// POST /api/games: the submission read, its recording replayed on the
+// queue, the claim held against the replay, the game entered (or found
+// again).
 void Routes::postGame(const httplib::Request& req, httplib::Response& res) {
-    const json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return answerError(res, 400, "the body is not a JSON object");
-    const auto name = body.find("name"), rec = body.find("recording"), claim = body.find("score");
-    if (name == body.end() || !name->is_string()) return answerError(res, 400, "\"name\" must be a string");
-    if (rec == body.end() || !rec->is_string()) return answerError(res, 400, "\"recording\" must be a string");
-    if (claim != body.end() && !claim->is_number_unsigned())
-        return answerError(res, 400, "\"score\" must be a whole number from 0");
-    NewEntry game{name->get<std::string>(), rec->get<std::string>(), "", 0, 0, 0};
-    logNote() = "name=" + json(game.name).dump(-1, ' ', true);
-    if (const std::string why = names::problem(game.name); !why.empty()) return answerError(res, 400, why);
-    const std::int64_t endMs = endMarkMs(game.recording);
-    // The cheap refusals before any queue: the replay would say the same.
-    if (endMs < 0) return answerError(res, 400, "the recording has no end mark, or a line the runner does not read");
-    if (endMs > config_.replay.mostGameMs)
-        return answerError(res, 400, "the game is longer than this hall takes (" + std::to_string(config_.replay.mostGameMs / 1000) + " s)");
-
-    const std::string recording = game.recording;
-    Queued<Replay> run = runQueued<Replay>(queue_, config_.verdictWait, [verify = checks_.verify, recording] { return verify(recording); });
+    Submission s = readSubmission(req.body, config_.replay.mostGameMs);
+    if (!s.problem.empty()) return answerError(res, 400, s.problem);
+    Queued<Replay> run = runQueued<Replay>(queue_, config_.verdictWait,
+                                           [verify = checks_.verify, recording = s.game.recording] { return verify(recording); });
     if (run.full) return answerBusy(res, 503, "too many games are being checked: try again shortly", kBusySeconds);
     if (!run.result) return answerBusy(res, 503, "the game could not be checked in time: try again shortly", kBusySeconds);
     const Replay& r = *run.result;
@@ -136,14 +153,14 @@ void Routes::postGame(const httplib::Request& req, httplib::Response& res) {
         case Replay::Outcome::tooLong: return answerError(res, 400, r.why);
         case Replay::Outcome::failed: return answerBusy(res, 503, "the game could not be checked: " + r.why, kBusySeconds);
     }
-    if (claim != body.end() && claim->get<std::uint64_t>() > static_cast<std::uint64_t>(r.score))
+    if (s.claim && *s.claim > static_cast<std::uint64_t>(r.score))
         return answer(res, 422, {{"error", "the recording does not reach the score claimed"}, {"score", r.score}, {"level", r.level}});
 
-    game.digest = digest(game.recording);
-    game.score = r.score;
-    game.level = r.level;
-    game.lengthMs = r.lengthMs;
-    const Added added = store_.add(game);
+    s.game.digest = digest(s.game.recording);
+    s.game.score = r.score;
+    s.game.level = r.level;
+    s.game.lengthMs = r.lengthMs;
+    const Added added = store_.add(s.game);
     logNote() += " id=" + std::to_string(added.entry.id);
     answer(res, added.created ? 201 : 200,
            {{"id", added.entry.id}, {"score", added.entry.score}, {"level", added.entry.level}, {"rank", added.entry.rank}});

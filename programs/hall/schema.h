@@ -15,9 +15,13 @@
 //                                             in the same transaction as
 //                                             the insert, so that a page's
 //                                             total is one read
+//   hall_bands   (band, games)                games a band of kBand scores,
+//                                             kept likewise, for ranks
 #pragma once
 
 #include <array>
+#include <stdexcept>
+#include <string_view>
 
 namespace programs::hall::schema {
 
@@ -32,7 +36,11 @@ inline constexpr const char* kVersionTableSqlite =
 inline constexpr const char* kVersionTablePostgres =
     "CREATE TABLE IF NOT EXISTS hall_schema (version integer NOT NULL);";
 
-inline constexpr std::array<Step, 2> kSteps{{
+// The width of a score band (step 3): a rank counts the bands above a score
+// from their counts, and only the games of its own band one by one.
+inline constexpr int kBand = 1000;
+
+inline constexpr std::array<Step, 3> kSteps{{
     // 1: the games and their order.
     {R"(
 CREATE TABLE hall_games (
@@ -78,8 +86,25 @@ CREATE TABLE hall_casts (
 CREATE TABLE hall_totals (games bigint NOT NULL);
 INSERT INTO hall_totals (games) SELECT count(*) FROM hall_games;
 )"},
+    // 3: how many games each band of kBand scores holds, so that a rank
+    // is not a count of every game above it.
+    {R"(
+CREATE TABLE hall_bands (band INTEGER PRIMARY KEY, games INTEGER NOT NULL);
+INSERT INTO hall_bands (band, games) SELECT score / 1000, count(*) FROM hall_games GROUP BY score / 1000;
+)",
+     R"(
+CREATE TABLE hall_bands (band integer PRIMARY KEY, games bigint NOT NULL);
+INSERT INTO hall_bands (band, games) SELECT score / 1000, count(*) FROM hall_games GROUP BY score / 1000;
+)"},
 }};
 
 inline constexpr int kVersion = static_cast<int>(kSteps.size());
+
+// Called by both stores for every text they are given to keep: PostgreSQL's
+// text holds no NUL byte, so neither store takes one (the runner refuses
+// such a recording long before).
+inline void requireKeepable(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) throw std::invalid_argument("a text with a NUL byte cannot be kept");
+}
 
 }  // namespace programs::hall::schema

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +16,8 @@ namespace programs::hall {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::size_t workersFor(const HallConfig& c) { return c.workers ? c.workers : std::max(1u, std::thread::hardware_concurrency()); }
 
 // When the request on this thread was taken, for its log line.
 thread_local Clock::time_point started{};
@@ -69,7 +73,7 @@ struct Server::Parts {
 
     Parts(Store& store, const HallConfig& c, Checks checks)
         : config(c),
-          queue(c.workers ? c.workers : std::max(1u, std::thread::hardware_concurrency()), c.queue),
+          queue(workersFor(c), c.queue),
           routes(store, config, queue, std::move(checks)),
           requests(c.requestsPerMinute, c.addressesKept),
           submissions(c.submissionsPerMinute, c.addressesKept) {}
@@ -82,6 +86,19 @@ struct Server::Parts {
         if (int wait = requests.retryAfter(address, started)) {
             answerBusy(res, 429, "too many requests from this address: try again later", wait);
             return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!config.allowOrigin.empty() && req.path.rfind("/api/", 0) == 0) {
+            // Pages of another site may read and send (CORS); the
+            // preflight of a JSON post is answered here.
+            res.set_header("Access-Control-Allow-Origin", config.allowOrigin);
+            res.set_header("Vary", "Origin");
+            if (req.method == "OPTIONS") {
+                res.set_header("Access-Control-Allow-Methods", "GET, POST");
+                res.set_header("Access-Control-Allow-Headers", "Content-Type");
+                res.set_header("Access-Control-Max-Age", "86400");
+                res.status = 204;
+                return httplib::Server::HandlerResponse::Handled;
+            }
         }
         if (req.method != "POST" || req.path != "/api/games") return httplib::Server::HandlerResponse::Unhandled;
         if (!req.has_header("Content-Length")) {
@@ -102,6 +119,7 @@ struct Server::Parts {
         return httplib::Server::HandlerResponse::Unhandled;
     }
 
+    // Called by the HTTP library once a request is answered: its one line.
     void log(const httplib::Request& req, const httplib::Response& res) {
         const long long ms = started == Clock::time_point{}
                                  ? 0
@@ -122,7 +140,7 @@ Server::Server(Store& store, const HallConfig& config, Checks checks)
     httplib::Server& http = p.http;
     // Enough threads for every job the queue takes and for the reads
     // beside them, so that a full queue is said at once, not queued.
-    const std::size_t threads = std::max<std::size_t>(1, config.workers ? config.workers : std::thread::hardware_concurrency()) + config.queue + 8;
+    const std::size_t threads = workersFor(config) + config.queue + 8;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(config.mostBodyBytes);
     http.set_read_timeout(10);
@@ -142,6 +160,9 @@ Server::Server(Store& store, const HallConfig& config, Checks checks)
         } catch (const StoreUnavailable& e) {
             std::fprintf(stderr, "gobbla-hall: the database: %s\n", escaped(e.what()).c_str());
             answerBusy(res, 503, "the table cannot be reached now: try again shortly", 5);
+        } catch (const std::invalid_argument& e) {
+            // A text the table cannot keep (the checks refuse such a game first).
+            answerError(res, 400, e.what());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "gobbla-hall: %s\n", escaped(e.what()).c_str());
             answerError(res, 500, "the server failed");
@@ -211,6 +232,13 @@ void onStopSignal(int) {
 }  // namespace
 
 int serve(const HallConfig& config) {
+    // Without its runner a hall could check nothing: said now, not at the
+    // first game.
+    if (access(config.replay.runner.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "gobbla-hall: no runner at '%s' (--runner PATH names gobbla-headless)\n",
+                     config.replay.runner.c_str());
+        return 1;
+    }
     std::unique_ptr<Store> store;
     std::unique_ptr<Server> server;
     try {
@@ -243,9 +271,9 @@ int serve(const HallConfig& config) {
         while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
         }
         if (byte != 's') return;
-        std::fputs("gobbla-hall: stopping: finishing what is in flight\n", stderr);
         std::unique_lock<std::mutex> lock(mutex);
         if (serving) server->stop();
+        std::fputs("gobbla-hall: stopping: no new connections; finishing what is in flight\n", stderr);
         if (!finished.wait_for(lock, config.drain, [&] { return done; })) {
             std::fputs("gobbla-hall: what was in flight did not finish in time; stopped\n", stderr);
             std::fflush(stderr);

@@ -13,10 +13,10 @@ namespace programs::hall {
 class Sha256 {
 public:
     Sha256();
-    // Called by whoever hashes: the next bytes of the message.
+    // Called by digest() (and the tests): the next bytes of the message.
     void update(std::string_view bytes);
-    // Called once, after the last update: the 32-byte digest. The object is
-    // spent afterwards.
+    // Called by digest(), once, after the last update: the 32-byte digest.
+    // The object is spent afterwards.
     std::array<std::uint8_t, 32> finish();
     // The same, as 64 lowercase hex digits.
     std::string finishHex();
@@ -30,7 +30,7 @@ private:
     std::uint64_t length_ = 0;  // bytes so far
 };
 
-// Called by tests and by digest(): the hex digest of one whole message.
+// Called by the tests: the hex digest of one whole message.
 std::string sha256Hex(std::string_view message);
 
 }  // namespace programs::hall

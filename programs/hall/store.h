@@ -59,7 +59,8 @@ public:
 
     // Called by the server for a verified game; returns the entry, new or
     // the one with the same digest (whichever server entered it first).
-    // One transaction; throws StoreUnavailable.
+    // One transaction; throws StoreUnavailable, or std::invalid_argument
+    // for a text holding a NUL byte (keepCast too).
     virtual Added add(const NewEntry& game) = 0;
 
     // Called by the server's reads; nothing when there is no such entry.

@@ -133,10 +133,14 @@ private:
 
 #define HALL_ENTRY_COLUMNS \
     "id, name, score, level, length_ms, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"
-#define HALL_RANK_OF(g)                                                                   \
-    "1 + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score)"            \
-    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g \
-    ".id)"
+// 1 + the games of the bands above, + those above in its own band, + the
+// earlier ones of the same score.
+#define HALL_RANK_OF(g)                                                                      \
+    "1 + (SELECT COALESCE(sum(games), 0) FROM hall_bands WHERE band > " g                    \
+    ".score / 1000)"                                                                         \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score AND b.score < (" g \
+    ".score / 1000 + 1) * 1000)"                                                             \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g ".id)"
 
 struct Prepared {
     const char* name;
@@ -149,6 +153,9 @@ constexpr Prepared kStatements[] = {
      " VALUES ($1::text, $2::text, $3::integer, $4::integer, $5::bigint, $6::text)"
      " ON CONFLICT (digest) DO NOTHING RETURNING id"},
     {"count", "UPDATE hall_totals SET games = games + 1"},
+    {"band",
+     "INSERT INTO hall_bands (band, games) VALUES ($1::integer / 1000, 1)"
+     " ON CONFLICT (band) DO UPDATE SET games = hall_bands.games + 1"},
     {"by_digest", "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE digest = $1::text"},
     {"by_id", "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE id = $1::bigint"},
     {"recording", "SELECT recording FROM hall_games WHERE id = $1::bigint"},
@@ -156,15 +163,16 @@ constexpr Prepared kStatements[] = {
     {"keep_cast",
      "INSERT INTO hall_casts (game_id, asciicast) SELECT $1::bigint, $2::text"
      " WHERE EXISTS (SELECT 1 FROM hall_games WHERE id = $1::bigint) ON CONFLICT (game_id) DO NOTHING"},
-    {"page",
-     "SELECT t.games, g.* FROM hall_totals AS t LEFT JOIN LATERAL (SELECT " HALL_ENTRY_COLUMNS
-     " AS created FROM hall_games ORDER BY score DESC, id ASC LIMIT $1::bigint OFFSET $2::bigint) AS g ON true"
-     " ORDER BY g.score DESC, g.id ASC"},
+    {"page", "SELECT t.games, g.* FROM hall_totals AS t LEFT JOIN LATERAL (SELECT " HALL_ENTRY_COLUMNS
+             " AS created FROM hall_games ORDER BY score DESC, id ASC LIMIT $1::bigint OFFSET $2::bigint) AS g ON true"
+             " ORDER BY g.score DESC, g.id ASC"},
     {"ping", "SELECT version FROM hall_schema"},
 };
 
 #undef HALL_ENTRY_COLUMNS
 #undef HALL_RANK_OF
+
+static_assert(schema::kBand == 1000, "the statements here name the band's width");
 
 Entry entryFrom(const Result& r, int row, int first) {
     Entry e;
@@ -305,7 +313,8 @@ public:
     explicit PostgresStore(std::string url) : url_(std::move(url)) {
         std::string why;
         PGconn* first = Connection::connect(url_, why);
-        if (first == nullptr) throw std::runtime_error("cannot connect to the hall's database " + maskedUrl(url_) + ": " + why);
+        if (first == nullptr)
+            throw std::runtime_error("cannot connect to the hall's database " + maskedUrl(url_) + ": " + why);
         auto c = std::make_unique<Connection>(first);
         try {
             migrate(*c);
@@ -318,6 +327,7 @@ public:
     }
 
     Added add(const NewEntry& game) override {
+        for (const std::string* text : {&game.name, &game.recording, &game.digest}) schema::requireKeepable(*text);
         return run([&](Connection& c) {
             c.exec("BEGIN");
             try {
@@ -326,7 +336,10 @@ public:
                 p.add(game.digest).add(game.name).add(std::int64_t{game.score}).add(std::int64_t{game.level});
                 p.add(game.lengthMs).add(game.recording);
                 added.created = c.prepared("insert", p).rows() == 1;
-                if (added.created) c.prepared("count", Params(), PGRES_COMMAND_OK);
+                if (added.created) {
+                    c.prepared("count", Params(), PGRES_COMMAND_OK);
+                    c.prepared("band", Params().add(std::int64_t{game.score}), PGRES_COMMAND_OK);
+                }
                 Result r = c.prepared("by_digest", Params().add(game.digest));
                 if (r.rows() != 1) throw StoreUnavailable("the database lost the game it was entering");
                 added.entry = entryFrom(r, 0, 0);
@@ -354,6 +367,7 @@ public:
     std::optional<std::string> cast(std::int64_t id) override { return one("cast", id); }
 
     void keepCast(std::int64_t id, const std::string& cast) override {
+        schema::requireKeepable(cast);
         run([&](Connection& c) {
             c.prepared("keep_cast", Params().add(id).add(cast), PGRES_COMMAND_OK);
             return 0;

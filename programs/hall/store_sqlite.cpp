@@ -105,10 +105,16 @@ private:
 
 // An entry's columns in the order every reading statement gives them.
 #define HALL_ENTRY_COLUMNS "id, name, score, level, length_ms, created"
-#define HALL_RANK_OF(g)                                                                   \
-    "1 + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score)"            \
-    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g \
-    ".id)"
+// 1 + the games of the bands above, + those above in its own band, + the
+// earlier ones of the same score.
+#define HALL_RANK_OF(g)                                                                      \
+    "1 + (SELECT COALESCE(sum(games), 0) FROM hall_bands WHERE band > " g                    \
+    ".score / 1000)"                                                                         \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score > " g ".score AND b.score < (" g \
+    ".score / 1000 + 1) * 1000)"                                                             \
+    " + (SELECT count(*) FROM hall_games AS b WHERE b.score = " g ".score AND b.id < " g ".id)"
+
+static_assert(schema::kBand == 1000, "the statements here name the band's width");
 
 Entry entryFrom(const Use& row, int first) {
     Entry e;
@@ -124,9 +130,9 @@ Entry entryFrom(const Use& row, int first) {
 class Connection {
 public:
     explicit Connection(const std::string& file) {
-        int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                 nullptr);
+        int rc = sqlite3_open_v2(
+            file.c_str(), &db_,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
         if (rc != SQLITE_OK) {
             std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -181,8 +187,7 @@ void prepareFile(Connection& c, const std::string& file) {
     if ((rc & 0xff) == SQLITE_NOTADB) throw fail("not a hall database (not an SQLite file)");
     if (rc != SQLITE_ROW) throw fail(unavailableWords(c.get(), rc));
     if (mode != "wal") throw fail("cannot use write-ahead logging (journal mode " + mode + ")");
-    if (c.exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;") != SQLITE_OK)
-        throw fail(sqlite3_errmsg(c.get()));
+    if (c.exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;") != SQLITE_OK) throw fail(sqlite3_errmsg(c.get()));
 
     // Each step its own transaction; BEGIN IMMEDIATE makes two servers
     // opening one file at once take turns, the second finding the work
@@ -218,8 +223,8 @@ void prepareFile(Connection& c, const std::string& file) {
                 c.execOrThrow("INSERT INTO hall_schema (version) VALUES (0)");
             }
             if (version > schema::kVersion)
-                throw fail("made by a newer gobbla-hall (schema version " + std::to_string(version) + ", this one knows " +
-                           std::to_string(schema::kVersion) + ")");
+                throw fail("made by a newer gobbla-hall (schema version " + std::to_string(version) +
+                           ", this one knows " + std::to_string(schema::kVersion) + ")");
             if (version == schema::kVersion) {
                 c.execOrThrow("COMMIT");
                 return;
@@ -240,29 +245,38 @@ void prepareFile(Connection& c, const std::string& file) {
     }
 }
 
+// The connection once the file is ready: set up and migrated, before any
+// statement is prepared on it.
+struct HallFile : Connection {
+    explicit HallFile(const std::string& file) : Connection(file) { prepareFile(*this, file); }
+};
+
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(const std::string& file)
         : c_(file),
-          migrated_((prepareFile(c_, file), true)),
           insert_(c_.get(),
                   "INSERT INTO hall_games (digest, name, score, level, length_ms, recording)"
                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (digest) DO NOTHING"),
           count_(c_.get(), "UPDATE hall_totals SET games = games + 1"),
-          byDigest_(c_.get(), "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE digest = ?1"),
+          band_(c_.get(),
+                "INSERT INTO hall_bands (band, games) VALUES (?1 / 1000, 1)"
+                " ON CONFLICT (band) DO UPDATE SET games = games + 1"),
+          byDigest_(c_.get(),
+                    "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE digest = ?1"),
           byId_(c_.get(), "SELECT " HALL_ENTRY_COLUMNS ", " HALL_RANK_OF("g") " FROM hall_games AS g WHERE id = ?1"),
           recording_(c_.get(), "SELECT recording FROM hall_games WHERE id = ?1"),
           cast_(c_.get(), "SELECT asciicast FROM hall_casts WHERE game_id = ?1"),
           keepCast_(c_.get(),
                     "INSERT INTO hall_casts (game_id, asciicast) SELECT ?1, ?2"
                     " WHERE EXISTS (SELECT 1 FROM hall_games WHERE id = ?1) ON CONFLICT (game_id) DO NOTHING"),
-          page_(c_.get(),
-                "SELECT t.games, g.* FROM hall_totals AS t LEFT JOIN (SELECT " HALL_ENTRY_COLUMNS
-                " FROM hall_games ORDER BY score DESC, id ASC LIMIT ?1 OFFSET ?2) AS g"
-                " ORDER BY g.score DESC, g.id ASC"),
+          page_(c_.get(), "SELECT t.games, g.* FROM hall_totals AS t LEFT JOIN (SELECT " HALL_ENTRY_COLUMNS
+                          " FROM hall_games ORDER BY score DESC, id ASC LIMIT ?1 OFFSET ?2) AS g"
+                          " ORDER BY g.score DESC, g.id ASC"),
           ping_(c_.get(), "SELECT version FROM hall_schema") {}
 
     Added add(const NewEntry& game) override {
+        for (const std::string* text : {&game.name, &game.recording, &game.digest}) schema::requireKeepable(*text);
         std::lock_guard lock(mutex_);
         try {
             c_.execOrThrow("BEGIN IMMEDIATE");
@@ -274,7 +288,10 @@ public:
                 ins.step();
                 added.created = sqlite3_changes(c_.get()) == 1;
             }
-            if (added.created) Use(c_.get(), count_).step();
+            if (added.created) {
+                Use(c_.get(), count_).step();
+                Use(c_.get(), band_).bind(1, std::int64_t{game.score}).step();
+            }
             {
                 Use read(c_.get(), byDigest_);
                 read.bind(1, game.digest);
@@ -304,6 +321,7 @@ public:
     std::optional<std::string> cast(std::int64_t id) override { return one(cast_, id); }
 
     void keepCast(std::int64_t id, const std::string& cast) override {
+        schema::requireKeepable(cast);
         std::lock_guard lock(mutex_);
         Use(c_.get(), keepCast_).bind(1, id).bind(2, cast).step();
     }
@@ -341,10 +359,12 @@ private:
     }
 
     std::mutex mutex_;
-    Connection c_;
-    bool migrated_;
-    Statement insert_, count_, byDigest_, byId_, recording_, cast_, keepCast_, page_, ping_;
+    HallFile c_;
+    Statement insert_, count_, band_, byDigest_, byId_, recording_, cast_, keepCast_, page_, ping_;
 };
+
+#undef HALL_ENTRY_COLUMNS
+#undef HALL_RANK_OF
 
 }  // namespace
 

@@ -36,5 +36,13 @@ target_link_libraries(fuzz_page_options PRIVATE gobbla_options gobbla_script)
 # The best-score file's reader, on a real file.
 gobbla_fuzz_target(fuzz_best_score)
 target_link_libraries(fuzz_best_score PRIVATE gobbla_best_score)
+# The hall of fame's checks, where the hall is built: a player's name, and
+# a recording's digest and end mark.
+if(TARGET gobbla_hall_checks)
+  gobbla_fuzz_target(fuzz_hall_names)
+  target_link_libraries(fuzz_hall_names PRIVATE gobbla_hall_checks)
+  gobbla_fuzz_target(fuzz_hall_digest)
+  target_link_libraries(fuzz_hall_digest PRIVATE gobbla_hall_checks gobbla_script)
+endif()
 
 add_custom_target(fuzz_targets DEPENDS ${GOBBLA_FUZZ_TARGETS})

@@ -167,7 +167,7 @@ TEST(HallProcess, RanksWhatItReplayedAndTheClientSaysSo) {
     r = submit({"--hall", url, "--name", "Bo", "--score", std::to_string(scoreLeftInTick(17)), dir.file("long.keys")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Entered as game 2: rank 1, score " + std::to_string(scoreLeftInTick(17)) + ", level 1\n");
-    r = submit({"--hall", url, "--name", "Cy", dir.file("long.keys")});
+    r = submit({"--hall", url + "/", "--name", "Cy", dir.file("long.keys")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Already in the hall as game 2: rank 1, score 150, level 1\n");
 
@@ -210,6 +210,35 @@ TEST(HallProcess, RanksWhatItReplayedAndTheClientSaysSo) {
     EXPECT_EQ(log.find("13 75 75"), std::string::npos) << log;
     kill(hall.child->pid(), SIGTERM);
     EXPECT_EQ(hall.child->wait(), 0);
+}
+
+TEST(HallProcess, ItsCommandLine) {
+    support::ScratchDir dir("hall");
+    const struct { std::vector<std::string> args; int status; const char* says; } cases[] = {
+        {{"--help"}, 0, "Usage: gobbla-hall serve"},
+        {{"serve", "--help"}, 0, "--replay-wall MS"},
+        {{"--version"}, 0, "gobbla-hall "},
+        {{}, 2, "serve or submit?"},
+        {{"play"}, 2, "not a command"},
+        {{"serve", "--workers", "0"}, 2, "out of its range"},
+        {{"serve", "--listen", "127.0.0.1"}, 2, "ADDR:PORT"},
+        {{"serve", "--queue"}, 2, "wants a value"},
+        {{"serve", "--listen", "127.0.0.1:0", "--database", dir.file("hall.sqlite"), "--site", dir.file("none")}, 1,
+         "no site folder"},
+        {{"serve", "--listen", "127.0.0.1:0", "--database", dir.file("none/hall.sqlite")}, 1, "gobbla-hall: "},
+        {{"serve", "--listen", "127.0.0.1:0", "--database", dir.file("hall.sqlite"), "--runner", dir.file("none")}, 1,
+         "no runner"},
+        {{"submit", "--name", "A"}, 2, "FILE"},
+        {{"submit", "--name", "A", "--score", "-3", "f"}, 2, "--score"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {GOBBLA_HALL_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const support::ProgramRun r = support::runProgram(argv);
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] + " " + (argv.size() > 2 ? argv[2] : "") : "");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    }
 }
 
 TEST(HallProcess, AReplayOverItsTimeIsRefusedForNow) {

@@ -95,6 +95,8 @@ const Case kCases[] = {
     {"a variation selector", "a\xEF\xB8\x8F", "invisible character (U+FE0F)"},
     {"a supplementary variation selector", "a\xF3\xA0\x84\x80", "invisible character (U+E0100)"},
     {"a tag", "a\xF3\xA0\x80\xA1", "U+E0021"},
+    {"a gap among the invisible operators", "a\xE2\x81\xA5", "invisible character (U+2065)"},
+    {"a gap before the specials", "a\xEF\xBF\xB0", "invisible character (U+FFF0)"},
     {"the combining grapheme joiner", "a\xCD\x8F", "invisible character (U+034F)"},
 
     // Marks and the joiner out of place.

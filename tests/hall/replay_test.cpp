@@ -207,6 +207,16 @@ TEST(HallReplay, StopsARunnerOverTheWallLimitAndLeavesNothingBehind) {
         EXPECT_EQ(state, 'Z');
 }
 
+// The real runner stopped in the middle of an hour's records.
+TEST(HallReplay, StopsTheRealRunnerOverTheWallLimit) {
+    ReplayLimits l = limits();
+    l.wall = std::chrono::milliseconds(20);  // an hour of play takes it some 350 ms of CPU
+    const Replay r = programs::hall::replay("0 enter\n5500 up\n3600000 end\n", l);
+    EXPECT_EQ(r.outcome, Outcome::failed);
+    EXPECT_EQ(r.why, "the replay took longer than 20 ms");
+    expectNoChildLeft();
+}
+
 TEST(HallReplay, StopsARunnerOverTheOutputLimit) {
     ReplayLimits l = limits();
     l.outputBytes = 100000;  // some twenty frames

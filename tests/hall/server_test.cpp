@@ -323,6 +323,29 @@ TEST(HallServer, AFullQueueIsSaidAtOnceAndDropsNothing) {
     EXPECT_EQ(bodyOf(hall.get("/api/scores"))["total"], 2);
 }
 
+// A game whose verdict comes too late is answered 503 and never entered,
+// even when its replay ends later (this replay is held until after the
+// answer, so it is late on any machine).
+TEST(HallServer, AVerdictTooLateIsARefusalAndNoEntry) {
+    HallConfig config;
+    config.workers = 1;
+    config.verdictWait = std::chrono::milliseconds(100);
+    Gate gate;
+    Hall hall(config, {[&](std::string_view r) { return gate.pass(r); }, {}});
+    auto r = hall.post(hall_test::game("Late", keys(1000)));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 503);
+    EXPECT_FALSE(r->get_header_value("Retry-After").empty());
+    ASSERT_TRUE(gate.waitStarted(1));
+    gate.release();
+    // Once the late replay is over, nothing of it is in the table.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (bodyOf(hall.get("/healthz"))["working"] != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(bodyOf(hall.get("/healthz"))["working"], 0);
+    EXPECT_EQ(bodyOf(hall.get("/api/scores"))["total"], 0);
+}
+
 TEST(HallServer, LimitsSubmissionsAndRequestsPerAddress) {
     HallConfig config;
     config.submissionsPerMinute = 2;
@@ -380,6 +403,20 @@ TEST(HallServer, MakesACastOnceAndKeepsIt) {
     }
     EXPECT_EQ(made.load(), 1);
     EXPECT_EQ(hall.store.cast(1), "{\"version\": 2}\n# # gob");
+}
+
+TEST(HallServer, LetsTheSiteItIsToldOfCallTheApi) {
+    HallConfig config;
+    config.allowOrigin = "https://games.example";
+    Hall hall(config);
+    auto r = hall.live.client()->Options("/api/games");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204);
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "https://games.example");
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+    EXPECT_EQ(hall.get("/api/scores")->get_header_value("Access-Control-Allow-Origin"), "https://games.example");
+    Hall closed;
+    EXPECT_FALSE(closed.get("/api/scores")->has_header("Access-Control-Allow-Origin"));
 }
 
 TEST(HallServer, ServesTheSiteAndNothingOutsideIt) {

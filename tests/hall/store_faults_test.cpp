@@ -1,16 +1,20 @@
 // The hall's table against what goes wrong: databases of other versions
 // and other programs, a full disk, a database that goes away and comes
 // back.
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "programs/hall/store_postgres.h"
 #include "tests/hall/store_fixture.h"
 
 namespace hall_tests {
@@ -54,7 +58,7 @@ TEST_P(StoreTest, ADatabaseOfTheFirstVersionIsMigrated) {
         " ('d3', 'old three', 200, 1, 7000, 'r3')");
 
     auto store = open();
-    EXPECT_EQ(rawSql("SELECT version FROM hall_schema"), "2\n");
+    EXPECT_EQ(rawSql("SELECT version FROM hall_schema"), "3\n");
     const auto page = store->page(0, 10);
     EXPECT_EQ(page.total, 3);
     ASSERT_EQ(page.entries.size(), 3u);
@@ -82,7 +86,8 @@ TEST_P(StoreTest, ADatabaseNotOursIsRefusedAndLeftAlone) {
         bool sqliteOnly;
     };
     const Case cases[] = {
-        {"a table of ours without a version", "CREATE TABLE hall_games (id integer, what text); INSERT INTO hall_games VALUES (1, 'x')",
+        {"a table of ours without a version",
+         "CREATE TABLE hall_games (id integer, what text); INSERT INTO hall_games VALUES (1, 'x')",
          "SELECT what FROM hall_games", "not a hall database", false},
         {"a newer hall's", "CREATE TABLE hall_schema (version integer NOT NULL); INSERT INTO hall_schema VALUES (99)",
          "SELECT version FROM hall_schema", "newer", false},
@@ -179,6 +184,171 @@ TEST(SqliteStore, AFullDiskRefusesTheAddAndKeepsTheTable) {
     store.reset();
     auto again = programs::hall::openStore(file);
     EXPECT_EQ(again->page(0, 500).total, 4 + entered);
+}
+
+// PostgreSQL's own faults, on the shared cluster.
+class PostgresTest : public StoreTest {};
+
+// The server stopped under a load of adds and reads, then started again:
+// meanwhile every request is refused as unavailable in words, none hangs
+// and none fails otherwise; after, service comes back by itself, and every
+// game answered as entered is there once.
+TEST_P(PostgresTest, ARestartIsUnavailableMeanwhileAndServedAfter) {
+    auto store = open();
+    constexpr int kThreads = 3;
+    std::mutex m;
+    std::condition_variable changed;
+    int phase = 0;  // 0 up, 1 stopped, 2 starting again
+    struct Seen {
+        int ok[3] = {0, 0, 0};
+        int unavailable[3] = {0, 0, 0};
+    };
+    std::vector<Seen> seen(kThreads);
+    std::vector<std::string> acknowledged, otherErrors, words;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; !done; ++i) {
+                const std::string key = "load-" + std::to_string(t) + "-" + std::to_string(i);
+                std::string failure;
+                bool unavailable = false;
+                try {
+                    if (i % 2 == 0) {
+                        store->add(game(key, i));
+                    } else {
+                        store->page(0, 20);
+                    }
+                } catch (const StoreUnavailable& e) {
+                    unavailable = true;
+                    failure = e.what();
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                std::lock_guard lock(m);
+                if (unavailable) {
+                    ++seen[static_cast<std::size_t>(t)].unavailable[phase];
+                    if (words.size() < 5) words.push_back(failure);
+                } else if (!failure.empty()) {
+                    otherErrors.push_back(failure);
+                } else {
+                    ++seen[static_cast<std::size_t>(t)].ok[phase];
+                    if (i % 2 == 0) acknowledged.push_back(key);
+                }
+                changed.notify_all();
+            }
+        });
+    }
+    auto waitFor = [&](auto every, const char* what) {
+        std::unique_lock lock(m);
+        const bool met = changed.wait_for(lock, std::chrono::seconds(60), [&] {
+            for (const Seen& s : seen)
+                if (!every(s)) return false;
+            return true;
+        });
+        EXPECT_TRUE(met) << "no thread " << what << " within a minute";
+    };
+    waitFor([](const Seen& s) { return s.ok[0] >= 5; }, "served before the restart");
+    cluster_->stop();
+    {
+        std::lock_guard lock(m);
+        phase = 1;
+    }
+    waitFor([](const Seen& s) { return s.unavailable[1] >= 3; }, "was refused while the server was down");
+    EXPECT_THROW(store->ping(), StoreUnavailable);
+    {
+        // The server answers before its start returns: from here on,
+        // service counts as after.
+        std::lock_guard lock(m);
+        phase = 2;
+    }
+    cluster_->start();
+    waitFor([](const Seen& s) { return s.ok[2] >= 5; }, "was served again");
+    done = true;
+    for (auto& th : threads) th.join();
+
+    EXPECT_TRUE(otherErrors.empty()) << otherErrors.front();
+    for (const std::string& w : words) EXPECT_NE(w.find("not answering"), std::string::npos) << w;
+    for (const Seen& s : seen) EXPECT_EQ(s.ok[1], 0) << "served while the server was down";
+    store->ping();
+    const auto page = store->page(0, 100000);
+    EXPECT_EQ(page.total, static_cast<std::int64_t>(page.entries.size()));
+    std::set<std::string> present;
+    for (const auto& e : page.entries) EXPECT_TRUE(present.insert(e.name).second) << e.name;
+    for (const std::string& key : acknowledged) EXPECT_EQ(present.count("player " + key), 1u) << key;
+
+    // A restart while the pool's connections stand idle: the first request
+    // after it finds its connection dead before sending a word, and is
+    // served on a fresh one.
+    cluster_->stop();
+    cluster_->start();
+    EXPECT_EQ(store->page(0, 1).total, page.total);
+}
+
+// More threads than the pool's connections: every request is served, and
+// the database sees no more connections than the pool's bound.
+TEST_P(PostgresTest, ThePoolIsBoundedAndServesMoreThreads) {
+    auto store = open();
+    constexpr int kThreads = 16;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                try {
+                    store->add(game("pool-" + std::to_string(t) + "-" + std::to_string(i), i));
+                    store->page(0, 20);
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(store->page(0, 1).total, kThreads * 10);
+    const int connections =
+        std::stoi(rawSql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                         "application_name = 'gobbla-hall'"));
+    EXPECT_GE(connections, 1);
+    EXPECT_LE(connections, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresTest, testing::Values(Kind::postgres), kindName);
+
+TEST(PostgresStore, APasswordIsNeverShown) {
+    struct Case {
+        const char* url;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"postgresql://hall:s3cret@db.example:5432/hall", "postgresql://hall:***@db.example:5432/hall"},
+        {"postgres://hall:p%40ss@db/hall?sslmode=require", "postgres://hall:***@db/hall?sslmode=require"},
+        {"postgresql://db/hall?user=hall&password=s3cret&sslmode=require",
+         "postgresql://db/hall?user=hall&password=***&sslmode=require"},
+        {"postgresql://hall@db/hall", "postgresql://hall@db/hall"},
+        {"postgresql:///hall?host=/run/postgresql", "postgresql:///hall?host=/run/postgresql"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(programs::hall::maskedUrl(c.url), c.masked) << c.url;
+
+    // A server that is not there: the operator reads where, never the
+    // password.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    close(fd);  // nobody listens there now
+    const std::string url = "postgresql://hall:Very-s3cret@127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/hall";
+    try {
+        programs::hall::openStore(url);
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find("Very-s3cret"), std::string::npos) << what;
+        EXPECT_NE(what.find("hall:***@127.0.0.1"), std::string::npos) << what;
+    }
 }
 
 }  // namespace

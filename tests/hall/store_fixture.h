@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "programs/hall/store.h"
@@ -17,6 +18,8 @@
 namespace hall_tests {
 
 enum class Kind { sqlite, postgres };
+
+inline void PrintTo(Kind kind, std::ostream* os) { *os << (kind == Kind::sqlite ? "SQLite" : "PostgreSQL"); }
 
 inline std::string kindName(const testing::TestParamInfo<Kind>& info) {
     return info.param == Kind::sqlite ? "Sqlite" : "Postgres";

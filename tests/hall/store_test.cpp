@@ -69,6 +69,26 @@ TEST_P(StoreTest, RanksByScoreThenTheEarlierEntry) {
     }
 }
 
+// Scores far apart and at the edges of thousands, ties among them: every
+// rank is 1 + the games with a higher score or the same score entered
+// earlier, counted here one by one.
+TEST_P(StoreTest, RanksHoldAcrossTheWholeRangeOfScores) {
+    auto store = open();
+    const std::vector<int> scores{0, 999, 1000, 1001, 2500, 12000, 1000, 999, 0, 1999, 2000, 3333360, 12000, 1};
+    std::vector<Entry> added;
+    for (std::size_t i = 0; i < scores.size(); ++i)
+        added.push_back(store->add(game("s" + std::to_string(i), scores[i])).entry);
+    for (const Entry& e : added) {
+        std::int64_t rank = 1;
+        for (const Entry& o : added) rank += o.score > e.score || (o.score == e.score && o.id < e.id);
+        EXPECT_EQ(store->entry(e.id)->rank, rank) << "score " << e.score;
+    }
+    const Page p = store->page(0, 100);
+    ASSERT_EQ(p.entries.size(), scores.size());
+    for (std::size_t i = 0; i < p.entries.size(); ++i)
+        EXPECT_EQ(store->entry(p.entries[i].id)->rank, static_cast<std::int64_t>(i + 1));
+}
+
 TEST_P(StoreTest, TheSameGameTwiceIsOneEntry) {
     auto store = open();
     const Added first = store->add(game("a", 700, "first"));
@@ -159,13 +179,13 @@ TEST_P(StoreTest, AnEntryItsRecordingAndItsCast) {
 TEST_P(StoreTest, NamesAreKeptByteForByte) {
     auto store = open();
     const std::vector<std::string> names{
-        "Zoë",                                       // precomposed
-        "Zoe\xcc\x88",                               // the same seen, a combining mark: another name
-        "日本語の名前",                              // CJK
-        "שלום עולם",                                 // right to left
-        "🎮 👾 player",                              // outside the BMP
-        "Ωmega  two  spaces",                        // inner spaces kept
-        "abcdefghijklmnopqrstuvwxyzABCDEF",          // 32 characters
+        "Zoë",                                 // precomposed
+        "Zoe\xcc\x88",                         // the same seen, a combining mark: another name
+        "日本語の名前",                        // CJK
+        "שלום עולם",                           // right to left
+        "🎮 👾 player",                          // outside the BMP
+        "Ωmega  two  spaces",                  // inner spaces kept
+        "abcdefghijklmnopqrstuvwxyzABCDEF",    // 32 characters
         "ĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġ",  // 32 two-byte characters
     };
     std::map<std::int64_t, std::string> byId;
@@ -173,6 +193,22 @@ TEST_P(StoreTest, NamesAreKeptByteForByte) {
         byId[store->add(game(std::to_string(i), 100, names[i])).entry.id] = names[i];
     for (const auto& [id, name] : byId) EXPECT_EQ(store->entry(id)->name, name);
     for (const Entry& e : store->page(0, 20).entries) EXPECT_EQ(e.name, byId.at(e.id));
+}
+
+// A NUL byte in any text is refused alike by both stores, and nothing of
+// the game is kept.
+TEST_P(StoreTest, ATextWithANulByteIsRefused) {
+    auto store = open();
+    const Added kept = store->add(game("kept", 10));
+    const std::string nul("a\0b", 3);
+    for (int field = 0; field < 3; ++field) {
+        NewEntry g = game("nul" + std::to_string(field), 20);
+        (field == 0 ? g.name : field == 1 ? g.recording : g.digest) += nul;
+        EXPECT_THROW(store->add(g), std::invalid_argument) << "field " << field;
+    }
+    EXPECT_THROW(store->keepCast(kept.entry.id, nul), std::invalid_argument);
+    EXPECT_FALSE(store->cast(kept.entry.id).has_value());
+    EXPECT_EQ(store->page(0, 10).total, 1);
 }
 
 TEST_P(StoreTest, OpeningAgainKeepsTheTable) {
@@ -209,8 +245,8 @@ TEST_P(StoreTest, TwoServersAtOnceLoseAndDoubleNothing) {
             auto& store = *stores[static_cast<std::size_t>(t / 2)];
             try {
                 for (int i = 0; i < kShared + kOwn; ++i) {
-                    const std::string key =
-                        i < kShared ? "shared-" + std::to_string((i * 7 + t * 13) % kShared) : "own-" + std::to_string(t) + "-" + std::to_string(i);
+                    const std::string key = i < kShared ? "shared-" + std::to_string((i * 7 + t * 13) % kShared)
+                                                        : "own-" + std::to_string(t) + "-" + std::to_string(i);
                     seen[static_cast<std::size_t>(t)][key] = store.add(game(key, (i * 37) % 1000)).entry.id;
                 }
             } catch (const std::exception& e) {

@@ -55,7 +55,8 @@ std::string PgCluster::binDir() {
     for (const auto& e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
         const std::string name = e.path().filename().string();
         const std::string bin = e.path().string() + "/bin";
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
         if (access((bin + "/initdb").c_str(), X_OK) != 0 || access((bin + "/pg_ctl").c_str(), X_OK) != 0) continue;
         const int version = std::stoi(name);
         if (version > bestVersion) {
@@ -66,7 +67,7 @@ std::string PgCluster::binDir() {
     return best;
 }
 
-PgCluster::PgCluster() : bin_(binDir()), data_(scratch_.file("data")) {
+PgCluster::PgCluster(bool durable) : bin_(binDir()), data_(scratch_.file("data")), durable_(durable) {
     if (bin_.empty()) throw std::runtime_error("no PostgreSQL server in /usr/lib/postgresql/*/bin");
     if (asRoot()) {
         const passwd* pw = getpwnam("nobody");
@@ -87,8 +88,8 @@ PgCluster::PgCluster() : bin_(binDir()), data_(scratch_.file("data")) {
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::string stopAll;
     for (const std::string& p : ownerPrefix()) stopAll += shellQuoted(p) + " ";
-    stopAll += shellQuoted(tool("pg_ctl")) + " -D " + shellQuoted(data_) + " -m immediate -w -t 30 stop >/dev/null 2>&1; rm -rf " +
-               shellQuoted(scratch_.path());
+    stopAll += shellQuoted(tool("pg_ctl")) + " -D " + shellQuoted(data_) +
+               " -m immediate -w -t 30 stop >/dev/null 2>&1; rm -rf " + shellQuoted(scratch_.path());
     const std::string script = "cat >/dev/null; " + stopAll;
     guardian_ = fork();
     if (guardian_ == 0) {
@@ -129,12 +130,11 @@ ProgramRun PgCluster::run(std::vector<std::string> argv, bool asOwner) {
 }
 
 bool PgCluster::tryStart() {
-    const std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port_) +
-                                " -c unix_socket_directories=" + scratch_.path() +
-                                " -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-                                " -c max_connections=200";
-    ProgramRun r = run({tool("pg_ctl"), "-D", data_, "-l", scratch_.file("log"), "-o", options, "-w", "-t", "60", "start"},
-                       true);
+    std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port_) +
+                          " -c unix_socket_directories=" + scratch_.path() + " -c max_connections=200";
+    if (!durable_) options += " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
+    ProgramRun r =
+        run({tool("pg_ctl"), "-D", data_, "-l", scratch_.file("log"), "-o", options, "-w", "-t", "60", "start"}, true);
     return r.status == 0;
 }
 

@@ -1,8 +1,8 @@
 // A PostgreSQL cluster of the tests' own: Debian's server binaries (the
 // newest /usr/lib/postgresql/*/bin), a scratch folder, an ordinary user
 // when the tests run as root, 127.0.0.1 on a free port, trust
-// authentication, and no fsync (the tests check the stores, not the
-// server's disk). Every wait is bounded. The cluster is stopped and its
+// authentication, and (unless asked to be durable) no fsync: the tests
+// check the stores, not the server's disk. Every wait is bounded. The cluster is stopped and its
 // folder removed when the object goes, and also when the test program
 // dies any other way: a guardian process of its own waits for the program
 // to go and then does it.
@@ -24,8 +24,9 @@ public:
     static std::string binDir();
 
     // Makes and starts the cluster; throws std::runtime_error with the
-    // server's log when it cannot.
-    PgCluster();
+    // server's log when it cannot. durable: the server's own settings
+    // (fsync and all), for measurements; else none, for speed.
+    explicit PgCluster(bool durable = false);
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -54,6 +55,7 @@ private:
     std::string bin_;
     ScratchDir scratch_{"pg"};
     std::string data_;
+    bool durable_ = false;
     int port_ = 0;
     bool running_ = false;
     int guardianPipe_ = -1;
