@@ -26,7 +26,8 @@
     say('cast= takes the name of a .cast file beside this page (letters, digits, . _ -), or a game of the hall: api/games/ID/cast');
     return;
   }
-  const hall = (path) => window.gobblaHall.api(path);
+  // Where the hall is (hall-offer.js); the site's own api/ without it.
+  const hall = (path) => (window.gobblaHall?.api ?? ((p) => p))(path);
   const address = game ? hall(name) : name;
   // How the cast is named on the page: its file, or the hall's game.
   const called = game ? `the hall's game ${game[1]}` : name;

@@ -100,7 +100,9 @@
   const notAnswering = (why) => say(`The hall of fame does not answer just now (${why}): try again later. `,
     link('Play Gobbla', 'index.html'));
 
-  fetch(window.gobblaHall.api(`api/scores?offset=${offset}&limit=${perPage}`), {
+  // Where the hall is (hall-offer.js); the site's own api/ without it.
+  const api = window.gobblaHall?.api ?? ((path) => path);
+  fetch(api(`api/scores?offset=${offset}&limit=${perPage}`), {
     cache: 'no-store',
     signal: AbortSignal.timeout(20000),
   }).then(async (r) => {
