@@ -27,8 +27,9 @@
     return new URL(path, base).href;
   }
 
-  // Why the hall would refuse name, or '' when it may stand: the hall's own
-  // rules, as far as a browser's Unicode tables tell them.
+  // Called by the offer's form before it sends; returns why the hall would
+  // refuse name, or '' when it may stand: the hall's own rules, as far as a
+  // browser's Unicode tables tell them.
   function nameProblem(name) {
     if (name === '') return 'the name is empty';
     if (typeof name.isWellFormed === 'function' && !name.isWellFormed()) return 'the name is not valid text';
