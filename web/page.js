@@ -209,7 +209,8 @@
   // Escape too); the page itself never scrolls (page.css). A key that comes
   // while something else has the focus moves the focus to the terminal
   // first, in time for its character.
-  const own = (target) => target instanceof Element && target.closest('#line button');
+  // The hall's offer (hall-offer.js) keeps its own keys too: its name field.
+  const own = (target) => target instanceof Element && target.closest('#line button, #hall-offer');
   window.addEventListener('mousedown', (e) => {
     if (own(e.target)) return;
     e.preventDefault();
@@ -417,6 +418,8 @@
       const words = warning ? `${text} (${warning})` : text;
       if (!replayed) lastLine = words;  // controls hook: carried by Play again
       say(words, replayed ? play : playAgain);
+      // The hall of fame's offer (hall-offer.js), for a game played here.
+      if (game && window.gobblaHall) window.gobblaHall.offer(game, document.body);
     },
     endOfRecording: () => say('End of the recording', play),
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
