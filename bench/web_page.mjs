@@ -14,7 +14,7 @@
 // timers). Which renderer drew (WebGL, or the DOM) is said with them.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { brotliCompressSync, constants as zlib, gzipSync } from 'node:zlib';
 import { openPage, start } from '../tests/web/browser.mjs';
 import { site } from '../tests/web/paths.mjs';
 
@@ -26,28 +26,33 @@ const range = (xs) => `${Math.min(...xs).toFixed(1)} to ${Math.max(...xs).toFixe
 
 // ---- Size ---------------------------------------------------------------------
 
-const page = ['index.html', 'page.js', 'page.css', 'palette.css', 'site.css', 'game.js', 'game.wasm', 'xterm.js', 'addon-webgl.js', 'xterm.css', 'gobbla.svg'];
+// What the first paint needs (the page with its picture of the title
+// screen, and its style sheets), what the terminal's first cell needs
+// besides (the scripts and the program), the demo page, and every file of
+// the site (what the service worker keeps), gzipped and with brotli.
+const firstPaint = ['index.html', 'xterm.css', 'palette.css', 'site.css', 'page.css'];
+const page = [...firstPaint, 'xterm.js', 'game.js', 'game.wasm', 'page.js', 'addon-webgl.js', 'controls.js', 'manifest.webmanifest', 'gobbla.svg']
+  .filter((name) => readdirSync(site).includes(name));
 const demo = ['demo.html', 'demo.js', 'demo.css', 'palette.css', 'site.css', 'asciinema-player.min.js', 'asciinema-player.css', 'gobbla.svg', 'demo.cast'];
+const whole = JSON.parse(/^const site = (.*);$/m.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]).files.concat('sw.js');
 const sized = (name) => {
   const bytes = readFileSync(join(site, name));
-  return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
+  return {
+    name,
+    bytes: bytes.length,
+    gzipped: gzipSync(bytes, { level: 9 }).length,
+    brotli: brotliCompressSync(bytes, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11 } }).length,
+  };
 };
 const kB = (n) => (n / 1024).toFixed(1);
-console.log('file                       bytes    kB   gzipped kB');
-for (const f of page.map(sized)) console.log(`${f.name.padEnd(24)} ${String(f.bytes).padStart(8)} ${kB(f.bytes).padStart(6)} ${kB(f.gzipped).padStart(8)}`);
-for (const [what, files] of [['the game page', page], ['the demo page', demo]]) {
+console.log('file                       bytes    kB   gzipped kB   brotli kB');
+for (const f of page.map(sized))
+  console.log(`${f.name.padEnd(24)} ${String(f.bytes).padStart(8)} ${kB(f.bytes).padStart(6)} ${kB(f.gzipped).padStart(8)} ${kB(f.brotli).padStart(10)}`);
+for (const [what, files] of [['the first paint', firstPaint], ['the game page', page], ['the demo page', demo], ['the whole site', whole]]) {
   const all = files.map(sized);
   const sum = (k) => all.reduce((s, f) => s + f[k], 0);
-  console.log(`${what}: ${all.length} files, ${kB(sum('bytes'))} kB, gzipped ${kB(sum('gzipped'))} kB`);
+  console.log(`${what}: ${all.length} files, ${kB(sum('bytes'))} kB, gzipped ${kB(sum('gzipped'))} kB, brotli ${kB(sum('brotli'))} kB`);
 }
-let total = 0;
-const walk = (dir) => readdirSync(dir).forEach((n) => {
-  const p = join(dir, n);
-  if (statSync(p).isDirectory()) walk(p);
-  else total += statSync(p).size;
-});
-walk(site);
-console.log(`the whole site: ${kB(total)} kB`);
 
 // ---- In the browser -----------------------------------------------------------
 

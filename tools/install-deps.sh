@@ -5,7 +5,7 @@
 # --windows, what the Windows programs need (the MinGW-w64 cross compiler,
 # GoogleTest's sources, Wine to run them, tmux to see them); with --web,
 # what the browser build needs (emscripten, and node and npm for the page's
-# packages); with --web-tests, what its tests add (chromium to test it in,
+# packages, rsvg-convert for the installed page's icons); with --web-tests, what its tests add (chromium to test it in,
 # a font with every glyph for its screenshots).
 set -eu
 
@@ -25,7 +25,7 @@ desktop-file-utils man-db groff-base dpkg-dev file python3-pyte valgrind lintian
 xvfb xterm rxvt-unicode stterm kitty alacritty libxcursor1 libxi6 libegl1 librsvg2-bin appstream
 libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql"
 windows="cmake make googletest g++-mingw-w64-x86-64-posix wine wine64 tmux xvfb librsvg2-bin icoutils"
-web="cmake make emscripten"
+web="cmake make emscripten librsvg2-bin"
 web_tests="chromium fonts-dejavu-core"
 if [ "${1:-}" = "--play" ]; then
   packages="$play"

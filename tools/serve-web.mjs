@@ -2,7 +2,11 @@
 // browser tests): GET and HEAD of the files under one folder, nothing else,
 // never a path outside it, no listing of folders. A file it cannot read is
 // answered 403 (or 500 for another failure), with a line of text, and the
-// server goes on.
+// server goes on. Text and WebAssembly go compressed (brotli, else gzip) to
+// a browser that takes it, as a static host should send them: the page's
+// load on a phone's network is mostly these bytes. Every answer is
+// revalidated (no-cache, with an ETag): the site's names never change, so
+// only the service worker (sw.js) may keep files for long.
 //
 //   node tools/serve-web.mjs FOLDER [PORT] [--csp POLICY]
 //
@@ -10,10 +14,12 @@
 // Content-Security-Policy, as a strict static host's would (the tests try
 // the page under one; docs/reliability.md says what a host must allow).
 // Prints the address it serves on, as its first line on standard output.
-import { createReadStream, openSync, closeSync, fstatSync } from 'node:fs';
+import { createReadStream, openSync, closeSync, fstatSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { brotliCompress, constants as zlib, gzip } from 'node:zlib';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -24,7 +30,47 @@ const types = {
   '.png': 'image/png',
   '.cast': 'application/x-asciicast',
   '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
 };
+const compressible = new Set(['.html', '.js', '.css', '.wasm', '.svg', '.cast', '.txt', '.webmanifest', '.json']);
+
+// Each file compressed once per version of it (its size and time), at
+// brotli's best, as a host that compresses ahead of time sends it. Kept for
+// the process's life: the site is a few files of under a megabyte.
+const squeezers = {
+  br: (bytes) => promisify(brotliCompress)(bytes, {
+    params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length },
+  }),
+  gzip: (bytes) => promisify(gzip)(bytes, { level: 9 }),
+};
+const squeezed = new Map();
+// fd: the file, open; closed here.
+function compressed(fd, file, tag, encoding) {
+  const key = `${encoding} ${file} ${tag}`;
+  try {
+    if (!squeezed.has(key)) {
+      const made = squeezers[encoding](readFileSync(fd));
+      made.catch(() => squeezed.delete(key));
+      squeezed.set(key, made);
+    }
+    return squeezed.get(key);
+  } catch (e) {
+    return Promise.reject(e);
+  } finally {
+    closeSync(fd);
+  }
+}
+
+// The encoding to send for an Accept-Encoding header, or null.
+function encodingFor(accepted = '') {
+  const names = accepted.split(',').map((part) => {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => /^\s*q=([0-9.]+)\s*$/.exec(p)).find((m) => m);
+    return q && Number(q[1]) === 0 ? null : name.trim();
+  });
+  return ['br', 'gzip'].find((e) => names.includes(e)) ?? null;
+}
 
 // The policy a strict static host may send that still lets the page play:
 // its own files only, its WebAssembly compiled, and the styles xterm.js and
@@ -63,10 +109,11 @@ export function serve(root, port = 0, headers = {}) {
     // a status that says so, not a 200 cut short.
     let fd;
     let size = -1;
+    let mtime = 0;
     try {
       fd = openSync(file, 'r');
       const st = fstatSync(fd);
-      if (st.isFile()) size = st.size;
+      if (st.isFile()) ({ size, mtimeMs: mtime } = st);
     } catch (e) {
       if (fd !== undefined) closeSync(fd);
       if (e.code === 'ENOENT' || e.code === 'ENOTDIR') text(res, 404, 'not found\n');
@@ -79,12 +126,34 @@ export function serve(root, port = 0, headers = {}) {
       text(res, 404, 'not found\n');
       return;
     }
-    res.writeHead(200, {
+    const tag = `"${size.toString(36)}-${Math.floor(mtime).toString(36)}"`;
+    const type = extname(file);
+    const encoding = compressible.has(type) ? encodingFor(req.headers['accept-encoding']) : null;
+    const etag = encoding ? `W/${tag}` : tag;
+    const head = {
       ...headers,
-      'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-      'Content-Length': size,
+      'Content-Type': types[type] ?? 'application/octet-stream',
       'Cache-Control': 'no-cache',
-    });
+      ETag: etag,
+      ...(compressible.has(type) ? { Vary: 'Accept-Encoding' } : {}),
+    };
+    const known = (req.headers['if-none-match'] ?? '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+    if (known.includes(tag) || known.includes('*')) {
+      closeSync(fd);
+      res.writeHead(304, head).end();
+      return;
+    }
+    if (encoding) {
+      compressed(fd, file, tag, encoding).then((body) => {
+        res.writeHead(200, { ...head, 'Content-Encoding': encoding, 'Content-Length': body.length });
+        res.end(req.method === 'HEAD' ? undefined : body);
+      }, (e) => {
+        const denied = e.code === 'EACCES' || e.code === 'EPERM';
+        text(res, denied ? 403 : 500, denied ? 'this file cannot be read\n' : `this file cannot be read (${e.code ?? 'error'})\n`);
+      });
+      return;
+    }
+    res.writeHead(200, { ...head, 'Content-Length': size });
     if (req.method === 'HEAD') {
       closeSync(fd);
       res.end();

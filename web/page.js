@@ -244,7 +244,8 @@
   // Escape too); the page itself never scrolls (page.css). A key that comes
   // while something else has the focus moves the focus to the terminal
   // first, in time for its character.
-  const own = (target) => target instanceof Element && target.closest('#line button');
+  // The hall's offer (hall-offer.js) keeps its own keys too: its name field.
+  const own = (target) => target instanceof Element && target.closest('#line button, #hall-offer');
   window.addEventListener('mousedown', (e) => {
     if (own(e.target)) return;
     e.preventDefault();
@@ -348,6 +349,23 @@
     wake();
   });
 
+  // The title screen's picture (index.html) stands in for the terminal
+  // until the program's first frame is drawn, or it is said why there is
+  // none. xterm.js draws at the next animation frame: the picture goes in
+  // the same one.
+  let picture = document.getElementById('first-screen');
+  function unveil() {
+    if (!picture) return;
+    picture.remove();
+    picture = null;
+  }
+  // Words for the line that may come before any frame (the program cannot
+  // start, or stopped): the picture goes with them.
+  function end(text, button) {
+    unveil();
+    say(text, button);
+  }
+
   // Frames the terminal has not parsed yet; a hold waits for them.
   let unparsed = 0;
   const parsed = [];
@@ -355,6 +373,7 @@
     unparsed++;
     term.write(bytes, () => {
       if (then) then();
+      else if (picture) requestAnimationFrame(unveil);
       if (--unparsed === 0) parsed.splice(0).forEach((f) => f());
     });
   }
@@ -434,6 +453,8 @@
       const words = warning ? `${text} (${warning})` : text;
       if (!replayed) lastLine = words;  // controls hook: carried by Play again
       say(words, replayed ? play : playAgain);
+      // The hall of fame's offer (hall-offer.js), for a game played here.
+      if (game && window.gobblaHall) window.gobblaHall.offer(game, document.body);
     },
     endOfRecording: () => say('End of the recording', play),
     refused: (why) => say(`Gobbla cannot start: ${why}`, play),
@@ -498,9 +519,16 @@
   };
 
   if (typeof createGobbla !== 'function') {
-    say('Gobbla cannot start: its program (game.js) did not load.');
+    end('Gobbla cannot start: its program (game.js) did not load.');
     return;
   }
+  // A refusal of the address's key script comes before any frame: the
+  // picture goes with it.
+  const refused = page.refused;
+  page.refused = (why) => {
+    unveil();
+    refused(why);
+  };
   // A WebAssembly module refused by the host's policy fails as a compile
   // error that names the policy.
   const cannotStart = (e) => blocked.wasm || /Content Security Policy|wasm-unsafe-eval|'unsafe-eval'/.test(String(e));
@@ -508,7 +536,23 @@
   createGobbla({
     page,
     onRuntimeInitialized: () => { started = true; },
-    onAbort: (what) => say(!started && cannotStart(what) ? `Gobbla cannot start: ${wasmBlocked}` : `Gobbla stopped: ${what}`,
+    onAbort: (what) => end(!started && cannotStart(what) ? `Gobbla cannot start: ${wasmBlocked}` : `Gobbla stopped: ${what}`,
       started ? playAgain : null),
-  }).catch((e) => say(`Gobbla cannot start: ${cannotStart(e) ? wasmBlocked : e}`));
+  }).catch((e) => end(`Gobbla cannot start: ${cannotStart(e) ? wasmBlocked : e}`));
+})();
+
+// Offline: the service worker (sw.js) keeps the site's files, so that the
+// next start plays without a network, and brings a changed site at the
+// start after it. Registered once the page has loaded, not to compete with
+// it. Where there is none (a file:// address, an old browser, one that
+// blocks it or refuses its storage) the page is just as it was.
+(function () {
+  try {
+    if (!/^https?:$/.test(location.protocol) || !('serviceWorker' in navigator)) return;
+    const register = () => navigator.serviceWorker.register('sw.js').catch(() => {});
+    if (document.readyState === 'complete') register();
+    else window.addEventListener('load', register);
+  } catch {
+    // navigator.serviceWorker refused (a browser's privacy setting)
+  }
 })();

@@ -12,6 +12,8 @@ export const site = join(webBuild, 'site');
 
 // Commands, as the program and its first arguments.
 export const nativeRunner = [resolve(process.env.GOBBLA_NATIVE_RUNNER ?? join(repoRoot, 'build/programs/gobbla-headless'))];
+// The hall of fame's server, for the end-to-end test.
+export const hallServer = resolve(process.env.GOBBLA_HALL ?? join(repoRoot, 'build/programs/gobbla-hall'));
 export const nodeRunner = [process.execPath, join(webBuild, 'programs/gobbla-headless.js')];
 
 // Chromium: GOBBLA_CHROMIUM, else the first chromium on PATH.
