@@ -95,9 +95,10 @@
   // makes it so), the whole window a whole number of CSS pixels where that
   // is a whole number of device pixels (else the browser stretches the
   // canvas by a pixel), and it stands on a whole device pixel. Whole
-  // cells rarely fill the room exactly: the stage then shrinks to the
-  // console (page.css, #stage.fitted), so that the line and the pad sit
-  // right at the game, not across the rest of the room. The DOM
+  // cells rarely fill the stage exactly: the console stands against the
+  // stage's side the line is on, so that the line sits right at the game;
+  // the stage itself keeps the size the page's layout gives it, so that
+  // nothing else on the page moves. The DOM
   // renderer lays its rows out in CSS pixels: there each row is such a
   // whole number. Smaller than a cell 2 pixels high it is unreadable: a
   // notice takes the line's place until the window grows. The page never
@@ -164,11 +165,9 @@
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const unit = wholePixels(dpr);
-    // The room: what the page's layout gives the stage before it takes the
-    // console's size.
-    stage.classList.remove('fitted');
-    const roomW = stage.clientWidth * dpr;
-    const roomH = stage.clientHeight * dpr;
+    const at = stage.getBoundingClientRect();
+    const roomW = at.width * dpr;
+    const roomH = at.height * dpr;
     const dom = renderer.name === 'dom';
     const high = (h) => (dom ? h % unit : (h * term.rows) % unit) === 0;
     // The DOM renderer's cells are as wide as the font's letters, to a
@@ -197,17 +196,18 @@
     }
     const small = cell === null;
     if (!small) {
-      // A device pixel over the console's size: the page's layout may put
-      // the stage between two device pixels, and the console moves on to
-      // the next whole one (a half pixel would blend every edge).
-      const size = core()._renderService.dimensions.css.canvas;
-      stage.style.setProperty('--console-width', `${size.width + 1 / dpr}px`);
-      stage.style.setProperty('--console-height', `${size.height + 1 / dpr}px`);
-      stage.classList.add('fitted');
-      const at = stage.getBoundingClientRect();
-      const whole = (x) => (Math.ceil(x * dpr - 0.01) - x * dpr) / dpr;
-      box.style.left = `${whole(at.left)}px`;
-      box.style.top = `${whole(at.top)}px`;
+      // On whole device pixels of the window, wherever the page's layout
+      // puts the stage: a half pixel would blend every edge.
+      const near = line.getBoundingClientRect();
+      const place = (start, room, size, towardsEnd) => {
+        const from = start * dpr;
+        const to = towardsEnd ? Math.floor(from + room - size + 0.01) : Math.round(from + (room - size) / 2);
+        return (to - from) / dpr;
+      };
+      const width = cell.width * term.cols;
+      const height = cell.height * term.rows;
+      box.style.left = `${place(at.left, roomW, width, near.left >= at.right - 1)}px`;
+      box.style.top = `${place(at.top, roomH, height, near.top >= at.bottom - 1)}px`;
     }
     box.style.transform = 'none';
     box.style.visibility = small ? 'hidden' : 'visible';
@@ -218,25 +218,8 @@
   }
   term.onResize(fit);
   window.addEventListener('resize', fit);
-  // The room may change without the window: the line's words wrap, the pad
-  // shows at the first touch. Fitted at the next frame: fitting within the
-  // observer's call would resize the stage under it.
-  let fitting = false;
-  const fitSoon = () => {
-    if (fitting) return;
-    fitting = true;
-    requestAnimationFrame(() => {
-      fitting = false;
-      fit();
-    });
-  };
-  if (typeof ResizeObserver === 'function') {
-    const others = new ResizeObserver(fitSoon);
-    for (const id of ['line', 'pad', 'help']) {
-      const part = document.getElementById(id);
-      if (part) others.observe(part);
-    }
-  }
+  // The stage may change without the window (the page's own layout).
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(stage);
   fit();
 
   // Keys belong to the game: the terminal keeps the focus, except for the
