@@ -204,8 +204,10 @@
         const to = towardsEnd ? Math.floor(from + room - size + 0.01) : Math.round(from + (room - size) / 2);
         return (to - from) / dpr;
       };
-      const width = cell.width * term.cols;
-      const height = cell.height * term.rows;
+      // As laid out: the DOM renderer's window is whole CSS pixels.
+      const size = core()._renderService.dimensions.css.canvas;
+      const width = size.width * dpr;
+      const height = size.height * dpr;
       box.style.left = `${place(at.left, roomW, width, near.left >= at.right - 1)}px`;
       box.style.top = `${place(at.top, roomH, height, near.top >= at.bottom - 1)}px`;
     }
