@@ -159,16 +159,27 @@
   // ---- The stage's shape ---------------------------------------------------------
 
   // The stage takes the console window's shape (page.css), so that the line
-  // and the controls sit right beside the game; the page scales the console
-  // to the stage again once it has changed.
+  // and the controls sit right beside the game: the shape the font gives
+  // it, measured large, not the shape of the moment. Cells of whole pixels
+  // make it a little narrower or wider at each size, and a stage of the
+  // last size's shape would hold the next one back. What a pixel more a
+  // cell's height (or a column's width) gives it is the room the stage
+  // leaves over that shape; the page then places the console in the stage
+  // (page.js). Fitted again once the shape has changed.
+  const ruler = document.createElement('canvas').getContext('2d');
   let aspect = 0;
   function shape() {
-    const screen = document.querySelector('#console .xterm-screen');
-    if (!screen || !screen.offsetHeight) return;
-    const a = screen.offsetWidth / screen.offsetHeight;
-    if (Math.abs(a - aspect) < 1e-3) return;
+    if (!ruler) return;
+    ruler.font = `100px ${term.options.fontFamily}`;
+    const m = ruler.measureText('W');
+    const w = m.width / 100;
+    const h = (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) / 100;
+    const a = (term.cols * w) / (term.rows * h);
+    if (!(a > 0) || Math.abs(a - aspect) < 1e-3) return;
     aspect = a;
     root.style.setProperty('--console-aspect', String(a));
+    root.style.setProperty('--console-wider', `${(term.cols * w) / h}px`);
+    root.style.setProperty('--console-taller', `${(term.rows * h) / w}px`);
     window.dispatchEvent(new Event('resize'));
   }
   term.onResize(shape);

@@ -94,7 +94,11 @@
   // blocks. So every cell is a whole number of device pixels (xterm.js
   // makes it so), the whole window a whole number of CSS pixels where that
   // is a whole number of device pixels (else the browser stretches the
-  // canvas by a pixel), and it stands on a whole device pixel. The DOM
+  // canvas by a pixel), and it stands on a whole device pixel. Whole
+  // cells rarely fill the stage exactly: the console stands against the
+  // stage's side the line is on, so that the line sits right at the game;
+  // the stage itself keeps the size the page's layout gives it, so that
+  // nothing else on the page moves. The DOM
   // renderer lays its rows out in CSS pixels: there each row is such a
   // whole number. Smaller than a cell 2 pixels high it is unreadable: a
   // notice takes the line's place until the window grows. The page never
@@ -108,36 +112,41 @@
     return 1;
   };
   // Makes the cell h device pixels high, or as near below as the font's
-  // measure allows; its width is the font's, made up to what `wide`
-  // accepts by spacing the letters. fill: with the largest font of that
-  // height, and only if its block reaches over its line's top (else null).
-  // The browser lays a font's lines out in whole pixels: drawn as text (the
-  // DOM renderer), a block that falls short of its line by a fraction of a
+  // measure allows, with the largest font of that height; its width is the
+  // font's, made up to what `wide` accepts by spacing the letters. fill:
+  // only if the font's block reaches over its line's top (else null). The
+  // browser lays a font's lines out in whole pixels: drawn as text (the DOM
+  // renderer), a block that falls short of its line by a fraction of a
   // pixel leaves a seam.
+  let chosen = 0;  // the size the last search chose
   function cellOf(h, wide, fill) {
-    for (let tries = 0; tries < 4; tries++) {
-      const measured = core()._charSizeService.height * (window.devicePixelRatio || 1);
-      const cell = dimensions().cell;
-      if (cell.height === h || !(measured > 0)) break;
-      // A cell is ceil(font height x dpr) high; font height grows with
-      // font size.
-      const size = (term.options.fontSize * (cell.height > h ? h - 0.05 : h - 0.02)) / measured;
-      if (!(size > 0) || size === term.options.fontSize) break;
-      term.options.fontSize = size;
-    }
-    if (fill && dimensions().cell.height === h) {
-      // The largest font of that height: the smallest's block falls short.
-      let low = term.options.fontSize;
-      let high = (low * (h + 2 * (window.devicePixelRatio || 1))) / h;
-      for (let step = 0; step < 10; step++) {
-        const size = (low + high) / 2;
-        term.options.fontSize = size;
-        if (dimensions().cell.height === h) low = size;
-        else high = size;
+    const dpr = window.devicePixelRatio || 1;
+    const heightAt = (size) => {
+      if (term.options.fontSize !== size) term.options.fontSize = size;
+      return dimensions().cell.height;
+    };
+    const size = term.options.fontSize;
+    const now = dimensions().cell.height;
+    if (now > 0 && size > 0 && !(now === h && size === chosen)) {
+      // The font's height grows with its size in steps of whole pixels (its
+      // ascent and descent each rounded, then the cell's height to device
+      // pixels): a step may skip h. By halving, the largest size whose cell
+      // is no higher than h, from a guess in proportion. Never below 2 CSS
+      // pixels: a font's letters would be no pixel wide.
+      const least = 2 / dpr;
+      let low = Math.max((size * h) / (now + 3 * dpr), least);
+      let high = (size * (h + 3 * dpr)) / now;
+      for (let n = 0; n < 8 && low > least && heightAt(low) > h; n++) low = Math.max(low / 1.5, least);
+      for (let n = 0; n < 8 && heightAt(high) <= h; n++) high *= 1.5;
+      for (let step = 0; step < 12; step++) {
+        const mid = (low + high) / 2;
+        if (heightAt(mid) <= h) low = mid;
+        else high = mid;
       }
-      term.options.fontSize = low;
-      if (!covers(low)) return null;
+      heightAt(low);
+      chosen = low;
     }
+    if (fill && dimensions().cell.height === h && !covers(term.options.fontSize)) return null;
     let spacing = 0;
     while (spacing < 8 && !wide(dimensions().char.width + spacing)) spacing++;
     if (term.options.letterSpacing !== spacing) term.options.letterSpacing = spacing;
@@ -152,12 +161,13 @@
     const m = measure.measureText('\u2588');
     return m.actualBoundingBoxAscent > m.fontBoundingBoxAscent && m.actualBoundingBoxDescent >= m.fontBoundingBoxDescent;
   }
+  const stage = document.getElementById('stage');
   function fit() {
-    const stage = document.getElementById('stage');
     const dpr = window.devicePixelRatio || 1;
     const unit = wholePixels(dpr);
-    const roomW = stage.clientWidth * dpr;
-    const roomH = stage.clientHeight * dpr;
+    const at = stage.getBoundingClientRect();
+    const roomW = at.width * dpr;
+    const roomH = at.height * dpr;
     const dom = renderer.name === 'dom';
     const high = (h) => (dom ? h % unit : (h * term.rows) % unit) === 0;
     // The DOM renderer's cells are as wide as the font's letters, to a
@@ -186,10 +196,20 @@
     }
     const small = cell === null;
     if (!small) {
-      // On whole device pixels: a half pixel would blend every edge.
-      const at = (room, size) => Math.round((room - size) / 2) / dpr;
-      box.style.left = `${at(roomW, cell.width * term.cols)}px`;
-      box.style.top = `${at(roomH, cell.height * term.rows)}px`;
+      // On whole device pixels of the window, wherever the page's layout
+      // puts the stage: a half pixel would blend every edge.
+      const near = line.getBoundingClientRect();
+      const place = (start, room, size, towardsEnd) => {
+        const from = start * dpr;
+        const to = towardsEnd ? Math.floor(from + room - size + 0.01) : Math.round(from + (room - size) / 2);
+        return (to - from) / dpr;
+      };
+      // As laid out: the DOM renderer's window is whole CSS pixels.
+      const size = core()._renderService.dimensions.css.canvas;
+      const width = size.width * dpr;
+      const height = size.height * dpr;
+      box.style.left = `${place(at.left, roomW, width, near.left >= at.right - 1)}px`;
+      box.style.top = `${place(at.top, roomH, height, near.top >= at.bottom - 1)}px`;
     }
     box.style.transform = 'none';
     box.style.visibility = small ? 'hidden' : 'visible';
@@ -201,7 +221,7 @@
   term.onResize(fit);
   window.addEventListener('resize', fit);
   // The stage may change without the window (the page's own layout).
-  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(document.getElementById('stage'));
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(stage);
   fit();
 
   // Keys belong to the game: the terminal keeps the focus, except for the

@@ -220,12 +220,16 @@ describe('the page\'s controls', { concurrency: true, timeout: 180000 }, () => {
       const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
       assert.ok(apart(seen.console, seen.pad), 'the pad covers the game');
       if (width > height) {
-        // The height is the limit: the game takes it all.
-        assert.ok(seen.console.height >= height - 1, `the game is ${seen.console.height} px high`);
+        // The height is the limit: the game takes it all, as far as cells
+        // of whole pixels go (a scale of 1: less than a pixel a row left).
+        assert.ok(height - seen.console.height < seen.rows, `the game is ${seen.console.height} px high`);
+        // The line right beside it, past the page's gap only.
+        assert.ok(seen.line.left - seen.console.right <= 16, `the line is ${seen.line.left - seen.console.right} px from the game`);
       } else {
-        // The width is not: the game takes the height above its line, the
-        // line right below it.
-        assert.ok(seen.console.top <= 16, `the game starts ${seen.console.top} px down`);
+        // The width is not: the game takes the height above its line, as
+        // far as cells of whole pixels go (less than a pixel a row left),
+        // the line right below it.
+        assert.ok(seen.console.top < seen.rows, `the game starts ${seen.console.top} px down`);
         assert.ok(seen.line.top - seen.console.bottom <= 16, 'the line is far from the game');
       }
       assert.deepEqual(page.errors, []);
