@@ -121,7 +121,9 @@ describe('the page offline', { timeout: 180000 }, () => {
     const page = await openPage({ serviceWorkers: 'block' });
     const first = runnerRecords('').frames[0];
     assert.deepEqual(shown(await waitForScreen(page, (s) => title(s))), shown(first));
-    assert.equal(await page.evaluate(() => document.getElementById('first-screen')), null);
+    // The picture gives way in the animation frame that draws the terminal's
+    // first frame, which may come just after the screen is read.
+    await page.waitForFunction(() => document.getElementById('first-screen') === null, null, { timeout: 10000 });
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
     assert.deepEqual(page.errors, []);
     await page.context().close();
