@@ -202,9 +202,17 @@ TEST(HallReplay, StopsARunnerOverTheWallLimitAndLeavesNothingBehind) {
     EXPECT_LT(took, std::chrono::seconds(30));  // far below the sleep's minute
     expectNoChildLeft();
     // The runner's own child went with its group: gone, or a zombie until
-    // whoever inherited it reaps it; never still asleep.
-    for (const char state : processesRunning(std::string("sleep\0", 6) + seconds + std::string(1, '\0')))
-        EXPECT_EQ(state, 'Z');
+    // whoever inherited it reaps it; never still asleep. A killed process
+    // takes a moment to die, longer on a busy machine: a bounded wait.
+    const std::string argv = std::string("sleep\0", 6) + seconds + std::string(1, '\0');
+    const auto alive = [&] {
+        for (const char state : processesRunning(argv))
+            if (state != 'Z') return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(alive()) << "the runner's child outlived its group";
 }
 
 // The real runner stopped in the middle of an hour's records.
