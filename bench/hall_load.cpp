@@ -161,7 +161,7 @@ Outcome post(const std::vector<int>& ports, long long count, int clients, double
                 hall.push_back(std::make_unique<httplib::Client>("127.0.0.1", p));
                 hall.back()->set_connection_timeout(5);
                 hall.back()->set_read_timeout(40);
-                hall.back()->set_keep_alive(true);
+                hall.back()->set_keep_alive(false);
             }
             Outcome mine;
             for (;;) {
@@ -184,6 +184,9 @@ Outcome post(const std::vector<int>& ports, long long count, int clients, double
                 bool in = false;
                 if (!res) {
                     ++mine.unanswered;
+                    if (mine.unanswered <= 2)
+                        std::fprintf(stderr, "hall_load: game %lld unanswered (%s): posted again\n", job.game,
+                                     httplib::to_string(res.error()).c_str());
                 } else if (res->status == 201) {
                     ++mine.created;
                     mine.entered.insert(job.game);
@@ -235,7 +238,9 @@ std::set<long long> tableGames(int port, long long& total) {
     total = -1;
     for (long long offset = 0; total < 0 || offset < total; offset += 100) {
         const auto res = client.Get("/api/scores?offset=" + std::to_string(offset) + "&limit=100");
-        if (!res || res->status != 200) throw std::runtime_error("GET /api/scores failed");
+        if (!res || res->status != 200)
+            throw std::runtime_error("GET /api/scores: " + (res ? std::to_string(res->status) + " " + res->body
+                                                                 : httplib::to_string(res.error())));
         const json page = json::parse(res->body);
         total = page.at("total").get<long long>();
         if (page.at("entries").empty()) break;
@@ -259,11 +264,20 @@ bool runCase(const char* label, const std::vector<std::string>& databases, const
     Outcome o = post(ports, count, clients, seconds);
     long long total = 0;
     std::set<long long> games;
-    for (int port : ports) {  // every server sees the same table
-        long long t = 0;
-        games = tableGames(port, t);
-        if (port == ports.front()) total = t;
-        if (t != total) throw std::runtime_error("two servers, two totals");
+    try {
+        for (int port : ports) {  // every server sees the same table
+            long long t = 0;
+            games = tableGames(port, t);
+            if (port == ports.front()) total = t;
+            if (t != total) throw std::runtime_error("two servers, two totals");
+        }
+    } catch (const std::exception&) {
+        for (std::size_t i = 0; i < halls.size(); ++i) {
+            const std::string log = support::readFile(logs + "/" + std::to_string(i) + ".log");
+            std::fprintf(stderr, "hall_load: server %zu's last words:\n%s\n", i,
+                         log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
+        }
+        throw;
     }
     int stopped = 0;
     for (auto& h : halls) stopped |= h->stop();
