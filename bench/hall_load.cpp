@@ -43,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 constexpr long long kGameMs = 3000;
+int gQueue = 64;  // each server's --queue
 
 // Game i: distinct for i below a million, every one 3 s long.
 std::string recording(long long i) {
@@ -59,7 +60,7 @@ public:
     Hall(const std::string& database, const std::string& log) : log_(log) {
         const std::vector<std::string> args = {
             GOBBLA_HALL_PATH, "serve", "--listen", "127.0.0.1:0", "--database", database, "--runner",
-            GOBBLA_HEADLESS_PATH, "--submissions-per-minute", "0", "--requests-per-minute", "0", "--queue", "512",
+            GOBBLA_HEADLESS_PATH, "--submissions-per-minute", "0", "--requests-per-minute", "0", "--queue", std::to_string(gQueue),
             "--verdict-wait", "30", "--drain", "20"};
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork");
@@ -311,6 +312,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--clients") == 0) clients = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--cases") == 0) cases = argv[i + 1];
+        else if (std::strcmp(argv[i], "--queue") == 0) gQueue = std::atoi(argv[i + 1]);
     }
     if (count < 1 || count > 1000000 || clients < 1) {
         std::fprintf(stderr, "hall_load: --count 1 .. 1000000, --clients from 1\n");
