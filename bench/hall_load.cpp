@@ -57,6 +57,7 @@ std::string nameOf(long long i) { return "load " + std::to_string(i); }
 // object goes; the child is also sent SIGTERM if this program dies first.
 class Hall {
 public:
+    // log: a file name not used before (it is read for the first line).
     Hall(const std::string& database, const std::string& log) : log_(log) {
         const std::vector<std::string> args = {
             GOBBLA_HALL_PATH, "serve", "--listen", "127.0.0.1:0", "--database", database, "--runner",
@@ -254,12 +255,16 @@ std::set<long long> tableGames(int port, long long& total) {
     return games;
 }
 
+int gServers = 0;  // servers started, for their logs' names
+
 bool runCase(const char* label, const std::vector<std::string>& databases, const std::string& logs, long long count,
              int clients, double seconds) {
     std::vector<std::unique_ptr<Hall>> halls;
     std::vector<int> ports;
+    std::vector<std::string> names;
     for (std::size_t i = 0; i < databases.size(); ++i) {
-        halls.push_back(std::make_unique<Hall>(databases[i], logs + "/" + std::to_string(i) + ".log"));
+        names.push_back(logs + "/hall-" + std::to_string(++gServers) + ".log");
+        halls.push_back(std::make_unique<Hall>(databases[i], names.back()));
         ports.push_back(halls.back()->port());
     }
     Outcome o = post(ports, count, clients, seconds);
@@ -274,7 +279,7 @@ bool runCase(const char* label, const std::vector<std::string>& databases, const
         }
     } catch (const std::exception&) {
         for (std::size_t i = 0; i < halls.size(); ++i) {
-            const std::string log = support::readFile(logs + "/" + std::to_string(i) + ".log");
+            const std::string log = support::readFile(names[i]);
             std::fprintf(stderr, "hall_load: server %zu's last words:\n%s\n", i,
                          log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
         }
