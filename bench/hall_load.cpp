@@ -165,19 +165,21 @@ Outcome post(const std::vector<int>& ports, long long count, int clients, double
                 hall.back()->set_read_timeout(40);
                 hall.back()->set_keep_alive(false);
             }
-            Outcome mine;
-            for (;;) {
-                Job job{};
-                {
-                    std::unique_lock lock(m);
-                    for (;;) {
-                        if (open == 0 || Clock::now() >= deadline) goto done;
-                        if (!jobs.empty() && jobs.front().notBefore <= Clock::now()) break;
-                        cv.wait_for(lock, std::chrono::milliseconds(10));
-                    }
-                    job = jobs.front();
-                    jobs.pop_front();
+            // The next game due, or false once all are in or the time is up.
+            auto take = [&](Job& job) {
+                std::unique_lock lock(m);
+                for (;;) {
+                    if (open == 0 || Clock::now() >= deadline) return false;
+                    if (!jobs.empty() && jobs.front().notBefore <= Clock::now()) break;
+                    cv.wait_for(lock, std::chrono::milliseconds(10));
                 }
+                job = jobs.front();
+                jobs.pop_front();
+                return true;
+            };
+            Outcome mine;
+            Job job{};
+            while (take(job)) {
                 const json body = {{"name", nameOf(job.game)}, {"recording", recording(job.game)}};
                 auto& client = *hall[static_cast<std::size_t>((job.game + job.tries) % static_cast<long long>(ports.size()))];
                 const auto t0 = Clock::now();
@@ -214,7 +216,6 @@ Outcome post(const std::vector<int>& ports, long long count, int clients, double
                 }
                 cv.notify_all();
             }
-        done:
             std::lock_guard lock(m);
             total.created += mine.created;
             total.again += mine.again;
