@@ -177,7 +177,8 @@ Server::Server(Store& store, const HallConfig& config, Checks checks)
                  {"js", "text/javascript; charset=utf-8"}, {"mjs", "text/javascript; charset=utf-8"},
                  {"json", "application/json; charset=utf-8"}, {"wasm", "application/wasm"},
                  {"svg", "image/svg+xml"}, {"cast", "application/x-asciicast"},
-                 {"keys", "text/plain; charset=utf-8"}})
+                 {"keys", "text/plain; charset=utf-8"}, {"webmanifest", "application/manifest+json"},
+                 {"png", "image/png"}})
             http.set_file_extension_and_mimetype_mapping(ext, type);
         if (!http.set_mount_point("/", config.site)) throw std::runtime_error("no site folder '" + config.site + "'");
     }
