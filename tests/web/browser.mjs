@@ -3,6 +3,7 @@
 // and the native runner's records to compare it with.
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { join } from 'node:path';
 import { chromium as playwright } from 'playwright-core';
 import { serve } from '../../tools/serve-web.mjs';
@@ -14,16 +15,38 @@ import { chromium, nativeRunner, repoRoot, site } from './paths.mjs';
 // browser composites on that GPU, as where there is a real one (without a
 // GPU, --disable-gpu, the browser composites in software and reads every
 // WebGL frame back, which is no machine's usual way).
+// How many pages a suite opens at once: a page's load and its renderer's
+// start take a core for a while (SwiftShader draws on the processor), so on
+// two cores a dozen at once would each wait for the others; most of a
+// test is the game's own clock, so a few more than the cores.
+export const pagesAtOnce = Math.max(4, availableParallelism());
+
+// What a page's wait may take on a busy machine: bounds against a hang, not
+// a speed test (playwright's own 30 s is a slow machine's page load).
+export const slowMs = 120000;
+
+// The browser's contexts wait as long as a slow machine needs.
+export function patient(browser) {
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(slowMs);
+    context.setDefaultNavigationTimeout(slowMs);
+    return context;
+  };
+  return browser;
+}
+
 // args: more of chromium's switches (a window's size and scale: playwright's
 // emulated device scale leaves a WebGL canvas at its CSS size).
 export async function start(args = []) {
   if (!existsSync(join(site, 'index.html'))) throw new Error(`no site in ${site}: run tools/build-web.sh`);
   const server = await serve(site);
-  const browser = await playwright.launch({
+  const browser = patient(await playwright.launch({
     executablePath: chromium(),
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', ...args],
-  });
+  }));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     browser,
@@ -77,7 +100,7 @@ export function screen(page) {
 
 // Waits until the page's terminal shows what test() accepts; returns that
 // screen, or the last one seen once timeoutMs have passed.
-export async function waitForScreen(page, test, timeoutMs = 60000) {
+export async function waitForScreen(page, test, timeoutMs = slowMs) {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const s = await screen(page);

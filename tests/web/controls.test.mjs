@@ -6,7 +6,7 @@
 // at once.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { find, screen, start, waitForScreen } from './browser.mjs';
+import { find, screen, start, waitForScreen, pagesAtOnce } from './browser.mjs';
 
 const player = '\u263a';
 const bannerRow = 17;
@@ -56,7 +56,7 @@ let env;
 before(async () => { env = await start(); });
 after(async () => { await env?.stop(); });
 
-describe('the page\'s controls', { concurrency: true, timeout: 180000 }, () => {
+describe('the page\'s controls', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   test('the page says how to play, links the demo page and credits the game, all readable', async () => {
     const page = await open();
     await waitForScreen(page, title);

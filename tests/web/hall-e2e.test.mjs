@@ -10,7 +10,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium as playwright } from 'playwright-core';
-import { runnerRecords, waitForScreen } from './browser.mjs';
+import { patient, runnerRecords, slowMs, waitForScreen } from './browser.mjs';
 import { chromium, hallServer, repoRoot, site } from './paths.mjs';
 
 const missing = !existsSync(hallServer) ? `no ${hallServer} (tools/test.sh builds it where the hall's libraries are)`
@@ -48,11 +48,11 @@ function startHall() {
 before(async () => {
   if (missing) return;
   hall = await startHall();
-  browser = await playwright.launch({
+  browser = patient(await playwright.launch({
     executablePath: chromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
-  });
+  }));
 });
 after(async () => {
   await browser?.close();
@@ -102,7 +102,7 @@ describe('the hall of fame, end to end', { timeout: 240000 }, () => {
       await page.keyboard.press('Enter');
       await waitForScreen(page, (s) => s.rows.some((r) => r.includes('Game Over!')), 120000);
       await page.keyboard.press('Enter');
-      await page.waitForSelector('#hall-name', { timeout: 30000 });
+      await page.waitForSelector('#hall-name', { timeout: slowMs });
       const shown = Number(/^Gobbla: score (\d+)/.exec(await page.evaluate(() => document.getElementById('line').textContent))[1]);
 
       const name = 'E2E <tester> 🎮 שלום';

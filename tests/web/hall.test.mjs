@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer, request } from 'node:http';
-import { openPage, start, waitForScreen } from './browser.mjs';
+import { openPage, start, waitForScreen, pagesAtOnce, slowMs } from './browser.mjs';
 import { site } from './paths.mjs';
 import { serve, sitePolicy } from '../../tools/serve-web.mjs';
 
@@ -125,7 +125,7 @@ function contrasts(selector) {
   });
 }
 
-describe('the hall page', { concurrency: true, timeout: 180000 }, () => {
+describe('the hall page', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   test('shows the hall\'s entries in a table with headers, every name as the text it is', async () => {
     const names = ['<script>window.pwned = 1</script>', '<img src=x onerror="window.pwned = 2">', 'مرحبا بالعالم',
       'שלום 123', '👩‍🚀🎮 Zoë', '&amp; &lt;b&gt;', 'x'.repeat(32)];
@@ -279,7 +279,7 @@ describe('the hall page', { concurrency: true, timeout: 180000 }, () => {
 });
 
 
-describe('the offer to put a game in the hall', { concurrency: true, timeout: 180000 }, () => {
+describe('the offer to put a game in the hall', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   test('after a game played on the page: the name and the game sent, the rank shown with a link to the hall', async () => {
     let posted = null;
     const hall = await fakeHall((r) => {
@@ -296,7 +296,7 @@ describe('the offer to put a game in the hall', { concurrency: true, timeout: 18
       await page.keyboard.press('Enter');
       await waitForScreen(page, (s) => s.rows.some((r) => r.includes('Game Over!')), 120000);
       await page.keyboard.press('Enter');
-      await page.waitForSelector('#hall-name', { timeout: 30000 });
+      await page.waitForSelector('#hall-name', { timeout: slowMs });
       const line = await page.evaluate(() => document.getElementById('line').textContent);
       const score = Number(/^Gobbla: score (\d+)/.exec(line)[1]);
       const last = await page.evaluate(() => window.gobbla.lastGame);
@@ -485,7 +485,7 @@ async function litPixels(page, selector) {
   }, png.toString('base64'));
 }
 
-describe('the demo page and the hall', { concurrency: true, timeout: 180000 }, () => {
+describe('the demo page and the hall', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   test('plays a hall\'s game with its player\'s name and score above it, and no cursor block before it plays', async () => {
     const hall = await fakeHall(({ path }) => {
       if (path === '/api/games/7') return [200, { rank: 1, id: 7, name: '<b>Ann</b> 👩‍🚀 سارة', score: 1230, level: 2, date: '2027-01-02T18:30:00Z' }];

@@ -11,7 +11,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { find, openPage, palette, runnerRecords, screen, solidCells, start, waitForScreen } from './browser.mjs';
+import { find, openPage, palette, runnerRecords, screen, solidCells, start, waitForScreen, pagesAtOnce } from './browser.mjs';
 import { nativeRunner, repoRoot, site } from './paths.mjs';
 import { serve, sitePolicy } from '../../tools/serve-web.mjs';
 import { screenshotLevel, size } from './screenshot.mjs';
@@ -62,7 +62,7 @@ let env;
 before(async () => { env = await start(); });
 after(async () => { await env?.stop(); });
 
-describe('the page', { concurrency: true, timeout: 180000 }, () => {
+describe('the page', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   test('shows the runner\'s title screen, title and palette', async () => {
     const records = runnerRecords('');
     const expected = records.frames[0];
@@ -286,7 +286,7 @@ const waitForLine = (page, test, timeout = 60000) =>
 
 // Whatever comes (keys, storage, sound, the window, the host's headers):
 // the page keeps playing, or stops with words.
-describe('the page, whatever comes', { concurrency: true, timeout: 180000 }, () => {
+describe('the page, whatever comes', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   test('a sound that throws is a silent wait of its length, and the game goes on', async () => {
     const page = await openPage(env, '', () => {
       window.AudioContext = class extends window.AudioContext {

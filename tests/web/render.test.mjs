@@ -6,7 +6,7 @@
 // never hidden), with the visibilitychange a browser sends.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, runnerRecords, screen, solidCells, start, waitForScreen } from './browser.mjs';
+import { openPage, runnerRecords, screen, solidCells, start, waitForScreen, pagesAtOnce } from './browser.mjs';
 
 const shown = ({ width, height, rows, attrs }) => ({ width, height, rows, attrs });
 const title = (s) => s.rows.some((r) => r.includes('Press Enter to start'));
@@ -67,7 +67,7 @@ let env;
 before(async () => { env = await start(); });
 after(async () => { await env?.stop(); });
 
-describe('the page\'s picture', { concurrency: true, timeout: 120000 }, () => {
+describe('the page\'s picture', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   const records = runnerRecords(level.keys);
   const titleFrame = records.frames[0];
   // Other scales than 1 are chromium's own (a browser each): playwright's
@@ -149,7 +149,7 @@ describe('a lost WebGL context', { timeout: 120000 }, () => {
   });
 });
 
-describe('keys and visibility', { concurrency: true, timeout: 120000 }, () => {
+describe('keys and visibility', { concurrency: pagesAtOnce, timeout: 600000 }, () => {
   test('Space leaves the title screen', async () => {
     const page = await open(env, '', { viewport: { width: 800, height: 720 } });
     await waitForScreen(page, title);
